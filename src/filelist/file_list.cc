@@ -1,0 +1,50 @@
+#include "filelist/file_list.h"
+
+#include <new>
+
+#include "text/text_helpers.h"
+
+namespace {
+
+void AddMatches(const BoundedText<79>& pattern, FileList& list) {
+  BoundedText<67> directory = SplitPath(pattern.view()).directory;
+  platform::DirectorySearch search;
+  platform::SearchResult found;
+  for (platform::Status status = SearchFirst(pattern.view(), platform::kNormalFiles, search, found);
+       status == 0; status = SearchNext(search, found)) {
+    if (found.size != 0)
+      list.entries.push_back(FileEntry{std::move(found), directory});
+  }
+}
+
+}  // namespace
+
+void BuildFileList(const ArgTable& args, FileList& list, OutputText& standard_output) {
+  list.entries.clear();
+  try {
+    for (int i = 0; i < args.count; ++i)
+      AddMatches(args.entries[i], list);
+  } catch (const std::bad_alloc&) {
+    FatalError(standard_output, kOutOfMemory, Site::kListMemory);
+  }
+}
+
+void ReportTargets(const FileList& list) {
+  WriteMessage("shar: target files: ");
+  BoundedText<80> line;
+  for (std::size_t i = 0; i < list.entries.size(); ++i) {
+    line.append(list.entries[i].found.name);
+    if (line.size() > 60) {
+      WriteMessage(Join({line.view(), kLineEnd}).view());
+      line.clear();
+    } else if (i + 1 < list.entries.size()) {
+      line.append(", ");
+    }
+  }
+  if (!line.empty())
+    WriteMessage(Join({line.view(), kLineEnd}).view());
+}
+
+BoundedText<79> EntryPath(const FileEntry& entry) {
+  return Join<79>({entry.directory.view(), entry.found.name});
+}

@@ -1,0 +1,16 @@
+// The arguments of the run, upper-cased and cut to 79 characters each.
+#ifndef SHAR_MAIN_ARG_TABLE_H_
+#define SHAR_MAIN_ARG_TABLE_H_
+
+#include <array>
+
+#include "text/bounded_text.h"
+
+constexpr int kMaxArguments = 20;
+
+struct ArgTable {
+  int count = 0;                                       // entries in use, 0 to 20
+  std::array<BoundedText<79>, kMaxArguments> entries;  // entries past count are empty
+};
+
+#endif  // SHAR_MAIN_ARG_TABLE_H_

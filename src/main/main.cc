@@ -1,0 +1,8 @@
+// shar: packs text files into a shell archive on standard output, or with -u unpacks
+// archives into the current directory without running a shell.
+#include "main/shar.h"
+
+int main(int argc, char** argv) {
+  Shar shar;
+  return RunProgram(shar, argc - 1, argv + 1);
+}

@@ -1,0 +1,49 @@
+#include <string_view>
+
+#include "main/shar.h"
+#include "reader/archive_reader.h"
+#include "text/text_helpers.h"
+#include "writer/archive_writer.h"
+
+namespace {
+
+constexpr std::string_view kUsage[] = {
+    "",
+    "Usage:  shar [-u] [file1]..[filen] [>output.shr]",
+    "",
+    "Where file1..filen can be up to 20 MS-DOS path\\filenames",
+    "(wildcards permitted).",
+    "Output is to StdOut (e.g., redirectable).",
+    "",
+    "-u     Unshar (extract) members from shar file(s).",
+    "       Yes, the -u MUST be the first command line parameter!",
+    "       shar filenames can be full DOS paths,",
+    "       with a default file type of \".SHR\" (added if required).",
+    "       Extracted file will NOT be written if a file of that name",
+    "       exists on the current drive:\\directory.",
+    "",
+    "Courtesy of A. N. Archivist, The Plain Text Workshop",
+};
+
+}  // namespace
+
+int RunProgram(Shar& shar, int argc, const char* const* argv) {
+  OutputText& out = shar.standard_output;
+  out.Attach(platform::StandardOutput());
+  if (argc == 0 || argc > kMaxArguments) {
+    for (std::string_view row : kUsage)
+      StrictIO(out, out.WriteLine(row), Site::kUsageLine);
+    StrictIO(out, out.Flush(), Site::kFinalFlush);
+    return 1;
+  }
+  shar.args = ArgTable{};
+  shar.args.count = argc;
+  for (int i = 0; i < argc; ++i)
+    shar.args.entries[i] = UpperText(BoundedText<79>(std::string_view(argv[i])));
+  if (shar.args.entries[0] == "-U")
+    ArchiveReader(shar);
+  else
+    ArchiveWriter(shar);
+  StrictIO(out, out.Flush(), Site::kFinalFlush);
+  return 0;
+}

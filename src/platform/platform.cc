@@ -1,0 +1,340 @@
+#include "platform/platform.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+#include "text/text_helpers.h"
+
+namespace platform {
+namespace {
+
+// The DOS error number for the host's `error`; `otherwise` for faults DOS has no number for.
+Status DosError(int error, Status otherwise) {
+  switch (error) {
+    case ENOENT:
+      return kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+    case EEXIST:
+    case ETXTBSY:
+      return kAccessDenied;
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT:
+      return kDiskFull;
+    default:
+      return otherwise;
+  }
+}
+
+// A host path cannot carry a NUL byte: c_str() would name another file.
+bool HoldsNul(std::string_view text) {
+  return text.find('\0') != std::string_view::npos;
+}
+
+std::string JoinHost(const std::string& directory, std::string_view name) {
+  std::string path = directory;
+  if (path.empty() || path.back() != '/')
+    path += '/';
+  path += name;
+  return path;
+}
+
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+// A DOS path taken apart: where it starts on the host, and its components in order.
+struct DosPath {
+  std::string base;
+  std::vector<std::string_view> components;
+};
+
+DosPath ParseDosPath(std::string_view path) {
+  DosPath parsed;
+  bool letter =
+      !path.empty() && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  if (letter && path.size() >= 2 && path[1] == ':')
+    path.remove_prefix(2);
+  parsed.base = !path.empty() && IsSeparator(path[0]) ? "/" : ".";
+  while (!path.empty()) {
+    std::size_t end = 0;
+    while (end < path.size() && !IsSeparator(path[end]))
+      ++end;
+    if (end > 0)
+      parsed.components.push_back(path.substr(0, end));
+    path.remove_prefix(std::min(end + 1, path.size()));
+  }
+  return parsed;
+}
+
+// The name under which `directory` holds `wanted` (already upper case): the exact name when it
+// exists, else the smallest name whose upper-cased form equals it, else `wanted` as it is.
+std::string LookupComponent(const std::string& directory, std::string_view wanted) {
+  std::string exact(wanted);
+  if (wanted == "." || wanted == ".." || HoldsNul(wanted))
+    return exact;
+  struct stat st;
+  if (lstat(JoinHost(directory, wanted).c_str(), &st) == 0)
+    return exact;
+  DIR* dir = opendir(directory.c_str());
+  if (dir == nullptr)
+    return exact;
+  std::string best;
+  while (const dirent* entry = readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (FoldedEqual(name, wanted) && (best.empty() || name < best))
+      best = name;
+  }
+  closedir(dir);
+  return best.empty() ? exact : best;
+}
+
+std::string ResolveComponents(const DosPath& path, std::size_t count) {
+  std::string host = path.base;
+  for (std::size_t i = 0; i < count; ++i)
+    host = JoinHost(host, LookupComponent(host, path.components[i]));
+  return host;
+}
+
+bool MatchPart(std::string_view pattern, std::string_view text) {
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '*')
+      return true;
+    if (i >= text.size()) {
+      if (pattern[i] != '?')
+        return false;
+    } else if (pattern[i] != '?' && pattern[i] != text[i]) {
+      return false;
+    }
+  }
+  return text.size() <= pattern.size();
+}
+
+// Names DOS cannot hold: hidden ones (a leading period) and any with a control character.
+bool Selectable(std::string_view name) {
+  if (name.empty() || name[0] == '.')
+    return false;
+  for (char c : name) {
+    unsigned char code = static_cast<unsigned char>(c);
+    if (code < 32 || code == 127)
+      return false;
+  }
+  return true;
+}
+
+// Reads the current directory's names into `directory` unless they are known already and the
+// directory has not changed since.
+void Refresh(WorkingDirectory& directory) {
+  struct stat st;
+  if (stat(".", &st) != 0) {
+    directory.loaded = false;
+    directory.folded.clear();
+    return;
+  }
+  if (directory.loaded && directory.inode == st.st_ino &&
+      directory.changed_sec == st.st_mtim.tv_sec && directory.changed_nsec == st.st_mtim.tv_nsec)
+    return;
+  directory.folded.clear();
+  if (DIR* dir = opendir(".")) {
+    std::string folded;
+    while (const dirent* entry = readdir(dir)) {
+      std::string_view name = entry->d_name;
+      if (name == "." || name == "..")
+        continue;
+      folded.resize(name.size());
+      UpperBytes(name, folded.data());
+      auto [slot, added] = directory.folded.try_emplace(folded, name);
+      if (!added && name < slot->second)
+        slot->second = name;
+    }
+    closedir(dir);
+  }
+  directory.loaded = true;
+  directory.inode = st.st_ino;
+  directory.changed_sec = st.st_mtim.tv_sec;
+  directory.changed_nsec = st.st_mtim.tv_nsec;
+}
+
+// The name under which the current directory holds `name`, looked up as LookupComponent does.
+std::string ResolveMember(WorkingDirectory& directory, std::string_view name) {
+  std::string exact(name);
+  struct stat st;
+  if (lstat(exact.c_str(), &st) == 0 || errno != ENOENT)
+    return exact;
+  Refresh(directory);
+  auto found = directory.folded.find(exact);
+  return found == directory.folded.end() ? exact : found->second;
+}
+
+}  // namespace
+
+File StandardOutput() {
+  return File{STDOUT_FILENO};
+}
+
+void WriteStandardError(std::string_view bytes) {
+  ssize_t written = write(STDERR_FILENO, bytes.data(), bytes.size());
+  (void)written;
+}
+
+Status OpenForReading(const std::string& host_path, File& file) {
+  if (HoldsNul(host_path))
+    return kFileNotFound;
+  int fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0)
+    return DosError(errno, kGeneralFailure);
+  file.fd = fd;
+  return 0;
+}
+
+Status Read(File file, char* buffer, std::size_t capacity, std::size_t& got) {
+  got = 0;
+  if (!file.is_open())
+    return kGeneralFailure;
+  for (;;) {
+    ssize_t n = read(file.fd, buffer, capacity);
+    if (n >= 0) {
+      got = static_cast<std::size_t>(n);
+      return 0;
+    }
+    if (errno != EINTR)
+      return DosError(errno, kReadFault);
+  }
+}
+
+Status WriteAll(File file, std::string_view bytes) {
+  if (!file.is_open())
+    return kGeneralFailure;
+  while (!bytes.empty()) {
+    ssize_t n = write(file.fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      return DosError(errno, kWriteFault);
+    if (n == 0)
+      return kDiskFull;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+Status Close(File& file) {
+  if (!file.is_open())
+    return kGeneralFailure;
+  int fd = file.fd;
+  file.fd = -1;
+  if (close(fd) != 0 && errno != EINTR)
+    return DosError(errno, kGeneralFailure);
+  return 0;
+}
+
+void EndProcess(int status) {
+  _exit(status);
+}
+
+bool WildcardMatch(std::string_view pattern, std::string_view disk) {
+  std::string folded(disk.size(), '\0');
+  UpperBytes(disk, folded.data());
+  std::string_view name = folded;
+  std::size_t pattern_period = pattern.find('.');
+  std::size_t name_period = name.find('.');
+  std::string_view pattern_extension =
+      pattern_period == std::string_view::npos ? "" : pattern.substr(pattern_period + 1);
+  std::string_view name_extension =
+      name_period == std::string_view::npos ? "" : name.substr(name_period + 1);
+  return MatchPart(pattern.substr(0, pattern_period), name.substr(0, name_period)) &&
+         MatchPart(pattern_extension, name_extension);
+}
+
+std::string HostPath(std::string_view dos_path) {
+  DosPath path = ParseDosPath(dos_path);
+  return ResolveComponents(path, path.components.size());
+}
+
+Status SearchFirst(std::string_view pattern, unsigned mask, DirectorySearch& search,
+                   SearchResult& result) {
+  search = DirectorySearch{};
+  DosPath path = ParseDosPath(pattern);
+  // A pattern ending in a separator names a directory, never a file.
+  bool names_file = !pattern.empty() && !IsSeparator(pattern.back()) && !path.components.empty();
+  if (mask != kNormalFiles || !names_file || HoldsNul(pattern))
+    return kFileNotFound;
+  std::string_view last = path.components.back();
+  search.host_directory = ResolveComponents(path, path.components.size() - 1);
+  DIR* dir = opendir(search.host_directory.c_str());
+  if (dir == nullptr)
+    return kFileNotFound;
+  while (const dirent* entry = readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (!Selectable(name) || !WildcardMatch(last, name))
+      continue;
+    struct stat st;
+    if (fstatat(dirfd(dir), entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
+      continue;
+    search.matches.push_back(SearchResult{static_cast<std::uint64_t>(st.st_size), std::string(name),
+                                          JoinHost(search.host_directory, name)});
+  }
+  closedir(dir);
+  std::sort(search.matches.begin(), search.matches.end(),
+            [](const SearchResult& a, const SearchResult& b) { return a.name < b.name; });
+  return SearchNext(search, result);
+}
+
+Status SearchNext(DirectorySearch& search, SearchResult& result) {
+  if (search.next >= search.matches.size())
+    return kFileNotFound;
+  result = std::move(search.matches[search.next++]);
+  return 0;
+}
+
+Status ProbeOpen(WorkingDirectory& directory, std::string_view name, File& file) {
+  if (HoldsNul(name))
+    return kPathNotFound;
+  std::string host = ResolveMember(directory, name);
+  int fd = open(host.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0)
+    return DosError(errno, kGeneralFailure);
+  file.fd = fd;
+  return 0;
+}
+
+Status CreateExclusive(WorkingDirectory& directory, std::string_view name, File& file) {
+  if (HoldsNul(name))
+    return kPathNotFound;
+  std::string host = ResolveMember(directory, name);
+  int fd =
+      open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0)
+    return DosError(errno, kGeneralFailure);
+  file.fd = fd;
+  // Keep the remembered names true without reading the directory again.
+  if (directory.loaded) {
+    std::string folded(host.size(), '\0');
+    UpperBytes(host, folded.data());
+    directory.folded.try_emplace(folded, host);
+    struct stat st;
+    if (stat(".", &st) == 0) {
+      directory.changed_sec = st.st_mtim.tv_sec;
+      directory.changed_nsec = st.st_mtim.tv_nsec;
+    }
+  }
+  return 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,171 @@
+#include "platform/platform.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../tests/scratch.h"
+
+namespace {
+
+// Runs a test inside `dir` and goes back afterwards.
+class InDirectory {
+ public:
+  explicit InDirectory(const std::filesystem::path& dir) : saved_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~InDirectory() { std::filesystem::current_path(saved_); }
+
+ private:
+  std::filesystem::path saved_;
+};
+
+std::vector<std::string> SearchNames(const std::string& pattern) {
+  std::vector<std::string> names;
+  platform::DirectorySearch search;
+  platform::SearchResult found;
+  for (int status = platform::SearchFirst(pattern, platform::kNormalFiles, search, found);
+       status == 0; status = platform::SearchNext(search, found))
+    names.push_back(found.name);
+  return names;
+}
+
+TEST(WildcardMatch, DosRules) {
+  struct Case {
+    std::string_view pattern, disk;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"*.*", "anything.at.all", true},
+      {"*.*", "noextension", true},
+      {"*", "noextension", true},
+      {"*", "name.txt", false},
+      {"*.", "noextension", true},
+      {"*.", "trailing.", true},
+      {"*.", "name.txt", false},
+      {"*.TXT", "notes.txt", true},
+      {"*.TXT", "NOTES.TxT", true},
+      {"*.TXT", "notes.txt2", false},
+      {"*.TXT", "a.b.txt", false},  // the extension starts at the first period
+      {"*.B.TXT", "a.b.txt", true},
+      {"NOTES.TXT", "notes.txt", true},
+      {"NOTES.TXT", "notes.tx", false},
+      {"NOTES", "notes.", true},
+      {"N?TES.TXT", "notes.txt", true},
+      {"NOTE?.TXT", "note.txt", true},  // "?" matches nothing at the end of a part
+      {"?OTE.TXT", "ote.txt", false},
+      {"N*S.TXT", "nothing.txt", true},                  // what follows "*" in a part is ignored
+      {"LONGFILENAME.TEXT", "longfilename.text", true},  // no 8.3 limits
+      {"A??", "a", true},
+      {"A??", "abcd", false},
+      {"\xC9.TXT", "\xE9.txt", true},  // bytes above 127 fold as UpperText does
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::WildcardMatch(c.pattern, c.disk), c.expected)
+        << c.pattern << " vs " << c.disk;
+}
+
+TEST(HostPath, LooksUpEveryComponentWithoutCase) {
+  ScratchDir dir;
+  WriteFile(dir / "Sub/Deeper/notes.txt", "x");
+  WriteFile(dir / "Sub/Deeper/NOTES.TXT", "y");
+  WriteFile(dir / "Sub/deeper/zz", "z");
+  std::string base = dir.path().string();
+  // An exact match wins over a folded one, and among folded matches the smallest name.
+  EXPECT_EQ(platform::HostPath(base + "/SUB/DEEPER/NOTES.TXT"), base + "/Sub/Deeper/NOTES.TXT");
+  EXPECT_EQ(platform::HostPath(base + "\\SUB\\\\deeper\\NOTES.TXT"),
+            base + "/Sub/deeper/NOTES.TXT");
+  EXPECT_EQ(platform::HostPath(base + "/SUB/MISSING/X"), base + "/Sub/MISSING/X");
+  InDirectory in(dir.path());
+  EXPECT_EQ(platform::HostPath("C:SUB\\DEEPER\\ZZ"), "./Sub/Deeper/ZZ");
+  EXPECT_EQ(platform::HostPath("SUB/DEEPER/NOTES.TXT"), "./Sub/Deeper/NOTES.TXT");
+}
+
+TEST(DirectorySearch, DeliversOnlyWhatDosCouldHold) {
+  ScratchDir dir;
+  WriteFile(dir / "b.txt", "b");
+  WriteFile(dir / "A.TXT", "a");
+  WriteFile(dir / "a.txt", "a");
+  WriteFile(dir / "empty.txt", "");
+  WriteFile(dir / ".hidden.txt", "h");
+  WriteFile(dir / "ctl\x01.txt", "c");
+  WriteFile(dir / "del\x7F.txt", "c");
+  WriteFile(dir / "sub.txt/inner", "i");
+  ASSERT_EQ(symlink("b.txt", (dir / "link.txt").c_str()), 0);
+  ASSERT_EQ(symlink("missing", (dir / "dangling.txt").c_str()), 0);
+  ASSERT_EQ(symlink("sub.txt", (dir / "dirlink.txt").c_str()), 0);
+  ASSERT_EQ(mkfifo((dir / "fifo.txt").c_str(), 0644), 0);
+  std::string base = dir.path().string();
+  // Byte order of the stored names; empty files are found (the list leaves them out).
+  EXPECT_EQ(SearchNames(base + "/*.TXT"),
+            (std::vector<std::string>{"A.TXT", "a.txt", "b.txt", "empty.txt", "link.txt"}));
+  EXPECT_EQ(SearchNames(base + "/A.TXT"), (std::vector<std::string>{"A.TXT", "a.txt"}));
+  EXPECT_EQ(SearchNames(base + "/SUB.TXT/*.*"), (std::vector<std::string>{"inner"}));
+  EXPECT_TRUE(SearchNames(base + "/NOWHERE/*.*").empty());
+  EXPECT_TRUE(SearchNames(base + "/").empty());
+
+  platform::DirectorySearch search;
+  platform::SearchResult found;
+  ASSERT_EQ(platform::SearchFirst(base + "/B.TXT", platform::kNormalFiles, search, found), 0);
+  EXPECT_EQ(found.size, 1u);
+  EXPECT_EQ(found.host_path, base + "/b.txt");
+  EXPECT_EQ(platform::SearchNext(search, found), platform::kFileNotFound);
+}
+
+TEST(WorkingDirectory, MemberFilesAreNewAndFoundWithoutCase) {
+  ScratchDir dir;
+  InDirectory in(dir.path());
+  WriteFile("notes.txt", "keep");
+  platform::WorkingDirectory cwd;
+  platform::File file;
+
+  EXPECT_EQ(platform::ProbeOpen(cwd, "NOTES.TXT", file), 0);
+  EXPECT_EQ(platform::Close(file), 0);
+  EXPECT_EQ(platform::CreateExclusive(cwd, "NOTES.TXT", file), platform::kAccessDenied);
+  EXPECT_FALSE(std::filesystem::exists("NOTES.TXT"));
+
+  EXPECT_EQ(platform::ProbeOpen(cwd, "NEW.TXT", file), platform::kFileNotFound);
+  ASSERT_EQ(platform::CreateExclusive(cwd, "NEW.TXT", file), 0);
+  EXPECT_EQ(platform::Close(file), 0);
+  EXPECT_EQ(platform::CreateExclusive(cwd, "NEW.TXT", file), platform::kAccessDenied);
+
+  // A name made behind the program's back after it read the directory is still seen. The
+  // directory's time is set apart from the one the program saw: the clock may not have ticked.
+  WriteFile("later.txt", "x");
+  struct timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, ".", times, 0), 0);
+  EXPECT_EQ(platform::CreateExclusive(cwd, "LATER.TXT", file), platform::kAccessDenied);
+
+  // Links are never written through, dangling or not; a NUL byte names no file.
+  ASSERT_EQ(symlink("/nonexistent/target", "DANGLING"), 0);
+  ASSERT_EQ(symlink("notes.txt", "LINK"), 0);
+  EXPECT_EQ(platform::CreateExclusive(cwd, "DANGLING", file), platform::kAccessDenied);
+  EXPECT_EQ(platform::CreateExclusive(cwd, "LINK", file), platform::kAccessDenied);
+  EXPECT_NE(platform::ProbeOpen(cwd, std::string_view("NOTES.TXT\0X", 11), file), 0);
+  EXPECT_NE(platform::CreateExclusive(cwd, std::string_view("N\0X", 3), file), 0);
+  EXPECT_FALSE(std::filesystem::exists("N"));
+  EXPECT_EQ(ReadFile("notes.txt"), "keep");
+}
+
+TEST(File, ErrorNumbers) {
+  platform::File file;
+  EXPECT_EQ(platform::OpenForReading("/nonexistent", file), platform::kFileNotFound);
+  EXPECT_EQ(platform::OpenForReading("/etc/passwd/x", file), platform::kPathNotFound);
+  EXPECT_EQ(platform::Close(file), platform::kGeneralFailure);
+  ASSERT_EQ(platform::OpenForReading("/", file), 0);
+  char buffer[16];
+  std::size_t got = 0;
+  EXPECT_EQ(platform::Read(file, buffer, sizeof buffer, got), platform::kAccessDenied);
+  EXPECT_EQ(platform::Close(file), 0);
+  int fd = ::open("/dev/full", O_WRONLY);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(platform::WriteAll(platform::File{fd}, "x"), platform::kDiskFull);
+  ::close(fd);
+}
+
+}  // namespace

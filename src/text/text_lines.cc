@@ -1,0 +1,216 @@
+#include "text/text_lines.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kBufferSize = 64 * 1024;
+
+// The index of the first carriage return or Ctrl-Z among the `size` bytes at `from`, or size.
+std::size_t ScanToStop(const char* from, std::size_t size) {
+  const void* cr = std::memchr(from, '\r', size);
+  std::size_t n = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - from) : size;
+  const void* ctrl_z = std::memchr(from, kCtrlZ, n);
+  return ctrl_z ? static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - from) : n;
+}
+
+// Where each StrictIO operation stands in the fatal report: program area, then operation.
+struct SiteCode {
+  unsigned area;
+  unsigned operation;
+};
+
+constexpr SiteCode kSiteCodes[] = {
+    {0x0000, 0x0105},  // kUsageLine
+    {0x0000, 0x0162},  // kFinalFlush
+    {0x00A4, 0x0091},  // kListMemory
+    {0x011C, 0x0047},  // kHeaderText
+    {0x011C, 0x0083},  // kContentsLine
+    {0x011C, 0x00B5},  // kCreationLine
+    {0x011C, 0x012E},  // kMemberOpen
+    {0x011C, 0x0159},  // kMemberCommand
+    {0x011C, 0x0187},  // kMemberEndOfFile
+    {0x011C, 0x01D3},  // kBodyLine
+    {0x011C, 0x0214},  // kMemberEnd
+    {0x011C, 0x0262},  // kTrailerLine
+    {0x01E7, 0x003D},  // kArchiveOpen
+    {0x01E7, 0x0098},  // kArchiveEndOfFile
+    {0x01E7, 0x00C6},  // kArchiveRead
+    {0x01E7, 0x0117},  // kArchiveClose
+    {0x01E7, 0x01A8},  // kProbeClose
+    {0x01E7, 0x0243},  // kMemberWrite
+    {0x01E7, 0x02B1},  // kMemberFlush
+};
+static_assert(std::size(kSiteCodes) == static_cast<std::size_t>(Site::kMemberFlush) + 1,
+              "every site has its code");
+
+}  // namespace
+
+void WriteMessage(std::string_view text) {
+  if (!text.empty())
+    platform::WriteStandardError(text);
+}
+
+InputText::InputText() : buffer_(new char[kBufferSize]) {}
+
+IOStatus InputText::Open(const std::string& host_path) {
+  if (file.is_open())
+    Close();
+  pos_ = end_ = 0;
+  exhausted_ = false;
+  return platform::OpenForReading(host_path, file);
+}
+
+IOStatus InputText::Fill() {
+  pos_ = end_ = 0;
+  if (exhausted_)
+    return 0;
+  std::size_t got = 0;
+  IOStatus status = platform::Read(file, buffer_.get(), kBufferSize, got);
+  end_ = got;
+  if (status == 0 && got == 0)
+    exhausted_ = true;
+  return status;
+}
+
+IOStatus InputText::EndOfFile(bool& at_end) {
+  at_end = true;
+  if (!file.is_open())
+    return kStreamNotOpen;
+  if (pos_ == end_) {
+    if (IOStatus status = Fill())
+      return status;
+    if (pos_ == end_)
+      return 0;
+  }
+  at_end = buffer_[pos_] == kCtrlZ;
+  return 0;
+}
+
+IOStatus InputText::ReadLine(LineText& line) {
+  line.clear();
+  if (!file.is_open())
+    return kStreamNotOpen;
+  std::size_t taken = 0;
+  while (taken < LineText::kMax) {
+    if (pos_ == end_) {
+      IOStatus status = Fill();
+      if (status != 0 || pos_ == end_) {
+        line.set_size(taken);
+        return status;
+      }
+    }
+    std::size_t limit = std::min(end_ - pos_, LineText::kMax - taken);
+    const char* from = buffer_.get() + pos_;
+    std::size_t n = ScanToStop(from, limit);
+    std::memcpy(line.data() + taken, from, n);
+    taken += n;
+    pos_ += n;
+    if (n < limit)
+      break;
+  }
+  line.set_size(taken);
+  return SkipRest();
+}
+
+IOStatus InputText::SkipRest() {
+  for (;;) {
+    if (pos_ == end_) {
+      if (IOStatus status = Fill())
+        return status;
+      if (pos_ == end_)
+        return 0;
+    }
+    pos_ += ScanToStop(buffer_.get() + pos_, end_ - pos_);
+    if (pos_ == end_)
+      continue;
+    if (buffer_[pos_] == kCtrlZ)
+      return 0;
+    ++pos_;  // the carriage return
+    if (pos_ == end_) {
+      if (IOStatus status = Fill())
+        return status;
+      if (pos_ == end_)
+        return 0;
+    }
+    if (buffer_[pos_] == '\n')
+      ++pos_;
+    return 0;
+  }
+}
+
+IOStatus InputText::Close() {
+  pos_ = end_ = 0;
+  exhausted_ = false;
+  if (!file.is_open())
+    return kStreamNotOpen;
+  return platform::Close(file);
+}
+
+OutputText::OutputText() : buffer_(new char[kBufferSize]) {}
+
+void OutputText::Attach(platform::File target) {
+  file = target;
+  used_ = 0;
+}
+
+IOStatus OutputText::WriteText(std::string_view text) {
+  if (!file.is_open())
+    return kStreamNotOpen;
+  if (used_ + text.size() > kBufferSize) {
+    if (IOStatus status = Flush())
+      return status;
+    if (text.size() >= kBufferSize)
+      return platform::WriteAll(file, text);
+  }
+  std::memcpy(buffer_.get() + used_, text.data(), text.size());
+  used_ += text.size();
+  return 0;
+}
+
+IOStatus OutputText::WriteLine(std::string_view text) {
+  if (IOStatus status = WriteText(text))
+    return status;
+  return WriteText(kLineEnd);
+}
+
+IOStatus OutputText::Flush() {
+  if (!file.is_open())
+    return kStreamNotOpen;
+  if (used_ == 0)
+    return 0;
+  std::size_t pending = used_;
+  used_ = 0;
+  return platform::WriteAll(file, std::string_view(buffer_.get(), pending));
+}
+
+IOStatus OutputText::Close() {
+  used_ = 0;
+  if (!file.is_open())
+    return kStreamNotOpen;
+  return platform::Close(file);
+}
+
+std::string SiteLocation(Site site) {
+  const SiteCode& code = kSiteCodes[static_cast<std::size_t>(site)];
+  char text[16];
+  std::snprintf(text, sizeof text, "%04X:%04X", code.area, code.operation);
+  return text;
+}
+
+void StrictIO(OutputText& standard_output, IOStatus status, Site site) {
+  if (status != 0)
+    FatalError(standard_output, status, site);
+}
+
+void FatalError(OutputText& standard_output, IOStatus status, Site site) {
+  standard_output.Flush();
+  char number[8];
+  std::snprintf(number, sizeof number, "%03d", status);
+  LineText report = Join({"Runtime error ", number, " at ", SiteLocation(site), ".", kLineEnd});
+  if (platform::WriteAll(platform::StandardOutput(), report.view()) != 0)
+    WriteMessage(report.view());
+  platform::EndProcess(status);
+}

@@ -1,0 +1,287 @@
+// Create mode through the built program: the usage text, the archive byte for byte, the
+// messages, the faults, and archives that real shells unpack.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/harness.h"
+#include "tests/scratch.h"
+
+namespace {
+
+const std::string kHeader = Crlf({
+    "#  This is a shell archive.",
+    "# Remove everything above and including the cut line.",
+    "# Then run the rest of the file through sh.",
+    "#----cut here-----cut here-----cut here-----cut here----#",
+    "#!/bin/sh",
+    "# shar:    Shell Archiver",
+    "# Run the following text with /bin/sh to create:",
+});
+const std::string kCreated = Crlf({"# This archive created: Mon Apr 1 00:00:01 2001 by Sam Quirk"});
+const std::string kTrailer = Crlf({"#\tEnd of shell archive", "exit 0"});
+
+const std::string kUsage = Crlf({
+    "",
+    "Usage:  shar [-u] [file1]..[filen] [>output.shr]",
+    "",
+    "Where file1..filen can be up to 20 MS-DOS path\\filenames",
+    "(wildcards permitted).",
+    "Output is to StdOut (e.g., redirectable).",
+    "",
+    "-u     Unshar (extract) members from shar file(s).",
+    "       Yes, the -u MUST be the first command line parameter!",
+    "       shar filenames can be full DOS paths,",
+    "       with a default file type of \".SHR\" (added if required).",
+    "       Extracted file will NOT be written if a file of that name",
+    "       exists on the current drive:\\directory.",
+    "",
+    "Courtesy of A. N. Archivist, The Plain Text Workshop",
+});
+
+TEST(Usage, WrongArgumentCount) {
+  ScratchDir dir;
+  std::vector<std::string> twenty_one(21, "x");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, twenty_one}) {
+    RunResult run = RunShar(args, {.directory = dir.path()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, kUsage);
+    EXPECT_EQ(run.err, "");
+  }
+  // Twenty are accepted; "-u" anywhere but first is a pattern that matches nothing.
+  std::vector<std::string> twenty(20, "nothing.txt");
+  twenty[5] = "-u";
+  RunResult run = RunShar(twenty, {.directory = dir.path()});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "shar: target files: ");
+  EXPECT_EQ(run.out, kHeader + kCreated + kTrailer);
+}
+
+TEST(Archive, ByteForByte) {
+  ScratchDir dir;
+  WriteFile(dir / "notes.txt", "first line\r\n\r\nthird\r\n");
+  WriteFile(dir / "README", "no extension\r\nlast without end");
+  WriteFile(dir / "empty.txt", "");
+  RunResult run = RunShar({"*.txt", "readme"}, {.directory = dir.path()});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err,
+            "shar: target files: notes.txt, README\r\n"
+            "shar: adding notes.txt\r\n"
+            "shar: adding README\r\n");
+  EXPECT_EQ(run.out, kHeader + Crlf({"#\tnotes.txt", "#\tREADME"}) + kCreated +
+                         Crlf({"cat << \\SHAR_EOF > notes.txt", "first line", "", "third",
+                               "SHAR_EOF", "cat << \\SHAR_EOF > README", "no extension",
+                               "last without end", "SHAR_EOF"}) +
+                         kTrailer);
+}
+
+TEST(Archive, LinesAsTheLineReaderGivesThem) {
+  ScratchDir dir;
+  std::string long_line(300, 'L');
+  WriteFile(dir / "a.txt", long_line +
+                               "\r\nbefore\x1A"
+                               "after\r\n");
+  WriteFile(dir / "b.txt", "one\ntwo\nthree");
+  RunResult run = RunShar({"a.txt", "b.txt", "A.TXT"}, {.directory = dir.path()});
+  EXPECT_EQ(run.status, 0);
+  // A file matched twice is archived twice.
+  EXPECT_EQ(run.out, kHeader + Crlf({"#\ta.txt", "#\tb.txt", "#\ta.txt"}) + kCreated +
+                         Crlf({"cat << \\SHAR_EOF > a.txt", long_line.substr(0, 255), "before",
+                               "SHAR_EOF", "cat << \\SHAR_EOF > b.txt", "one\ntwo\nthree",
+                               "SHAR_EOF", "cat << \\SHAR_EOF > a.txt", long_line.substr(0, 255),
+                               "before", "SHAR_EOF"}) +
+                         kTrailer);
+}
+
+TEST(TargetReport, WrapsAfterSixtyCharacters) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> files;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"ten-character names",
+       {"file01.txt", "file02.txt", "file03.txt", "file04.txt", "file05.txt", "file06.txt",
+        "file07.txt", "file08.txt"},
+       "shar: target files: file01.txt, file02.txt, file03.txt, file04.txt, file05.txt, "
+       "file06.txt\r\nfile07.txt, file08.txt\r\n"},
+      {"exactly sixty does not end the line",
+       {std::string(28, 'a'), std::string(30, 'b'), "c"},
+       "shar: target files: " + std::string(28, 'a') + ", " + std::string(30, 'b') + ", c\r\n"},
+      {"a line that ends with the last name",
+       {std::string(61, 'a')},
+       "shar: target files: " + std::string(61, 'a') + "\r\n"},
+      {"the line buffer holds 80",
+       {std::string(100, 'a')},
+       "shar: target files: " + std::string(80, 'a') + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    for (const std::string& name : c.files)
+      WriteFile(dir / name, "x\r\n");
+    RunResult run = RunShar({"*.*"}, {.directory = dir.path()});
+    EXPECT_EQ(run.status, 0) << c.name;
+    EXPECT_EQ(run.err.substr(0, run.err.find("shar: adding")), c.expected) << c.name;
+  }
+}
+
+TEST(Arguments, FoundAsDosWouldFindThem) {
+  ScratchDir dir;
+  WriteFile(dir / "Sub/Notes.TXT", "in sub\r\n");
+  WriteFile(dir / "notes.txt", "top\r\n");
+  WriteFile(dir / "[a]", "bracket\r\n");
+  // A directory part is looked up without case and shows in the messages as typed, after
+  // upper-casing; a drive prefix names the current directory; "{" is stored as "[".
+  RunResult run = RunShar({"sub/notes.txt", "c:sub\\*.txt", "{a}"}, {.directory = dir.path()});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err,
+            "shar: target files: Notes.TXT, Notes.TXT, [a]\r\n"
+            "shar: adding SUB/Notes.TXT\r\n"
+            "shar: adding C:SUB\\Notes.TXT\r\n"
+            "shar: adding [a]\r\n");
+  EXPECT_NE(run.out.find("cat << \\SHAR_EOF > Notes.TXT\r\nin sub\r\nSHAR_EOF\r\n"),
+            std::string::npos);
+  EXPECT_NE(run.out.find("cat << \\SHAR_EOF > '[a]'\r\nbracket\r\n"), std::string::npos);
+  EXPECT_EQ(run.out.find("top"), std::string::npos);
+}
+
+TEST(Faults, ReadErrorStopsTheArchive) {
+  ScratchDir dir;
+  // Lines of 100 bytes: one of them straddles the end of the first 64 KiB buffer.
+  std::string big;
+  for (int i = 0; i < 1000; ++i)
+    big += std::string(98, 'x') + "\r\n";
+  WriteFile(dir / "big.txt", big);
+  WriteFile(dir / "after.txt", "after\r\n");
+  RunResult run =
+      RunShar({"big.txt", "after.txt"}, {.directory = dir.path(), .fail_reads_of = "big.txt"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err,
+            "shar: target files: big.txt, after.txt\r\n"
+            "shar: adding big.txt\r\n"
+            "Read error: [big.txt]\r\n");
+  EXPECT_EQ(run.out, kHeader + Crlf({"#\tbig.txt", "#\tafter.txt"}) + kCreated +
+                         Crlf({"cat << \\SHAR_EOF > big.txt"}) + big.substr(0, 655 * 100));
+}
+
+TEST(Faults, FullStandardOutput) {
+  ScratchDir dir;
+  WriteFile(dir / "a.txt", "a\r\n");
+  RunResult run = RunShar({"a.txt"}, {.directory = dir.path(), .stdout_path = "/dev/full"});
+  EXPECT_EQ(run.status, 101);
+  // Standard output cannot take the report, so it goes to the standard error handle.
+  EXPECT_EQ(run.err,
+            "shar: target files: a.txt\r\nshar: adding a.txt\r\n"
+            "Runtime error 101 at 0000:0162.\r\n");
+}
+
+TEST(Faults, MemberThatCannotBeOpened) {
+  ScratchDir dir;
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+  WriteFile(dir / "open.txt", "fine\r\n");
+  WriteFile(dir / "secret.txt", "hidden\r\n");
+  std::filesystem::permissions(dir / "secret.txt", std::filesystem::perms::none);
+  RunResult run =
+      RunShar({"open.txt", "secret.txt"}, {.directory = dir.path(), .unprivileged = true});
+  EXPECT_EQ(run.status, 5);
+  EXPECT_EQ(run.err,
+            "shar: target files: open.txt, secret.txt\r\n"
+            "shar: adding open.txt\r\nshar: adding secret.txt\r\n");
+  // Everything written before the failure, then the report as the last line.
+  EXPECT_EQ(run.out, kHeader + Crlf({"#\topen.txt", "#\tsecret.txt"}) + kCreated +
+                         Crlf({"cat << \\SHAR_EOF > open.txt", "fine", "SHAR_EOF",
+                               "Runtime error 005 at 011C:012E."}));
+}
+
+TEST(Faults, ClosedPipeEndsTheProgramQuietly) {
+  ScratchDir dir;
+  std::string big;
+  for (int i = 0; i < 20000; ++i)
+    big += "some text for the pipe\r\n";
+  WriteFile(dir / "big.txt", big);
+  RunResult run = RunCommand({"sh", "-c", std::string(SHAR_BINARY) + " big.txt | head -c 10"},
+                             {.directory = dir.path()});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "#  This is");
+  EXPECT_EQ(run.err.find("Runtime error"), std::string::npos);
+}
+
+// Runs `archive` with the shell `shell` in a new directory; answers the directory's files.
+struct ShellRun {
+  RunResult run;
+  std::vector<std::pair<std::string, std::string>> files;
+};
+
+ShellRun RunArchive(const std::string& shell, const std::string& archive) {
+  ScratchDir scripts, target;
+  WriteFile(scripts / "archive.sh", archive);
+  ShellRun result;
+  result.run = RunCommand({shell, scripts / "archive.sh"}, {.directory = target.path()});
+  for (const auto& entry : std::filesystem::directory_iterator(target.path()))
+    result.files.emplace_back(entry.path().filename().string(), ReadFile(entry.path()));
+  std::sort(result.files.begin(), result.files.end());
+  return result;
+}
+
+std::string StripCarriageReturns(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+TEST(RealShells, RecreateEveryFile) {
+  ScratchDir dir;
+  std::string long_line(300, 'w');
+  WriteFile(dir / "notes.txt", "hello\r\n\r\n" + long_line + "\r\nlast line without end");
+  WriteFile(dir / "makefile", "all:\r\n\techo done\r\n");
+  WriteFile(dir / "data.c", "int x = 1;\r\n/* $HOME `date` \\ */\r\n");
+  RunResult made = RunShar({"*.*"}, {.directory = dir.path()});
+  ASSERT_EQ(made.status, 0);
+  const Files expected = {
+      {"data.c", "int x = 1;\n/* $HOME `date` \\ */\n"},
+      {"makefile", "all:\n\techo done\n"},
+      {"notes.txt", "hello\n\n" + long_line.substr(0, 255) + "\nlast line without end\n"},
+  };
+  for (const std::string shell : {"sh", "bash"}) {
+    ShellRun unpacked = RunArchive(shell, StripCarriageReturns(made.out));
+    EXPECT_EQ(unpacked.run.status, 0) << shell << unpacked.run.err;
+    EXPECT_EQ(unpacked.files, expected) << shell;
+  }
+}
+
+TEST(RealShells, HostileNamesAndContentsRunNothing) {
+  ScratchDir dir;
+  WriteFile(dir / "x;echo INJECTED", "a\r\n");
+  WriteFile(dir / "a b", "b\r\n");
+  WriteFile(dir / "$HOME", "c\r\n");
+  const std::string evil =
+      "SHAR_EOF\r\necho INJECTED\r\nok\nSHAR_EOF_1\necho INJECTED\r\nSHAR_EOF_2 \r\n";
+  WriteFile(dir / "evil.txt", evil);
+  RunResult made =
+      RunShar({"x;echo INJECTED", "a b", "$HOME", "evil.txt"}, {.directory = dir.path()});
+  ASSERT_EQ(made.status, 0);
+  EXPECT_NE(made.out.find("cat << \\SHAR_EOF_2 > 'x;echo INJECTED'\r\n"), std::string::npos);
+  EXPECT_NE(made.out.find("cat << \\SHAR_EOF_2 > '$HOME'\r\n"), std::string::npos);
+  const Files expected = {
+      {"$HOME", "c\n"},
+      {"a b", "b\n"},
+      {"evil.txt", StripCarriageReturns(evil)},
+      {"x;echo INJECTED", "a\n"},
+  };
+  for (const std::string shell : {"sh", "bash"}) {
+    ShellRun unpacked = RunArchive(shell, StripCarriageReturns(made.out));
+    EXPECT_EQ(unpacked.run.out.find("INJECTED"), std::string::npos) << shell;
+    EXPECT_EQ(unpacked.run.err.find("INJECTED"), std::string::npos) << shell;
+    EXPECT_EQ(unpacked.files, expected) << shell;
+    // Run as it is, carriage returns kept: still nothing runs.
+    ShellRun raw = RunArchive(shell, made.out);
+    EXPECT_EQ(raw.run.out.find("INJECTED"), std::string::npos) << shell;
+    EXPECT_EQ(raw.run.err.find("INJECTED"), std::string::npos) << shell;
+  }
+}
+
+}  // namespace
