@@ -1,1 +1,367 @@
+// Extract mode through the built program: hand-written archives in the styles found in the
+// wild, every message in order, the files made, and the rules that keep an archive from
+// touching anything but new files in the current directory.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/harness.h"
+#include "tests/scratch.h"
+
+namespace {
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+// The regular files of `dir` and their contents, by name, leaving out the archives.
+Files ListFiles(const std::filesystem::path& dir) {
+  Files files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    std::string name = entry.path().filename().string();
+    if (entry.is_symlink() || !entry.is_regular_file()) continue;
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".SHR") continue;
+    files.emplace_back(name, ReadFile(entry.path()));
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+const std::string kProcessing = "shar: target files: T.SHR\r\nshar: processing T.SHR\r\n";
+
+struct Case {
+  std::string name;
+  std::vector<std::string> archive;  // lines of T.SHR
+  std::string messages;              // what follows the processing message
+  Files files;                       // what the run leaves in the directory
+};
+
+void RunCases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    WriteFile(dir / "T.SHR", Crlf(c.archive));
+    RunResult run = RunShar({"-u", "t"}, {.directory = dir.path()});
+    EXPECT_EQ(run.status, 0) << c.name;
+    EXPECT_EQ(run.out, "") << c.name;
+    EXPECT_EQ(run.err, kProcessing + c.messages) << c.name;
+    EXPECT_EQ(ListFiles(dir.path()), c.files) << c.name;
+  }
+}
+
+TEST(Extract, ArchiveStyles) {
+  RunCases({
+      {"this program's own form, after a mail header",
+       {"From: someone", "Subject: files", "", "#!/bin/sh", "# a comment", ": another",
+        "echo extracting", "cat << \\SHAR_EOF > FILE1.TXT", "hello", "", "world", "SHAR_EOF",
+        "exit 0", "rm -rf nothing-after-exit"},
+       "extracting\r\n  Member: FILE1.TXT\r\n",
+       {{"FILE1.TXT", "hello\r\n\r\nworld\r\n"}}},
+      {"sed with a lead prefix, quoted names and guards",
+       {"#!/bin/sh", "echo shar: extracting \"'name.c'\"", "if test -f 'name.c'", "then",
+        "\techo shar: will not over-write existing file \"'name.c'\"", "else",
+        "sed 's/^X//' << 'SHAR_EOF' > 'name.c'", "Xint main() {", "X  return 0;", "X}",
+        "XSHAR_EOF", "SHAR_EOF", "fi", "exit 0"},
+       "shar: extracting \"'name.c'\"\r\n  Member: NAME.C\r\n",
+       {{"NAME.C", "int main() {\r\n  return 0;\r\n}\r\nSHAR_EOF\r\n"}}},
+      {"a longer prefix, no blank after <<, a delimiter of another name",
+       {"#", "sed 's/^--//' <<'END' >notes", "--one", "-- two", "END"},
+       "  Member: NOTES\r\n",
+       {{"NOTES", "one\r\n two\r\n"}}},
+      {"sed without a prefix pattern strips nothing",
+       {"#", "sed 's/a/b/' << \\E > plain", "Xkept", "E"},
+       "  Member: PLAIN\r\n",
+       {{"PLAIN", "Xkept\r\n"}}},
+      {"an empty body makes an empty file; the end of the archive ends a body quietly",
+       {"#", "cat << \\E > EMPTY", "E", "cat << \\E > CUT", "line one", "line two"},
+       "  Member: EMPTY\r\n  Member: CUT\r\n",
+       {{"CUT", "line one\r\nline two\r\n"}, {"EMPTY", ""}}},
+      {"only the bare delimiter line ends a body",
+       {"#", "cat << \\E > A", "E ", " E", "E"},
+       "  Member: A\r\n",
+       {{"A", "E \r\n E\r\n"}}},
+      {"no line starts with # or :, so nothing is interpreted",
+       {"cat << \\E > A", "x", "E"},
+       "",
+       {}},
+  });
+}
+
+TEST(Extract, Commands) {
+  RunCases({
+      {"unknown commands are shown and skipped",
+       {"#", "rm -f x", "IF true", "echo\tTAB", "exit"},
+       "Unknown sh cmd: [rm -f x]\r\nUnknown sh cmd: [IF true]\r\nUnknown sh cmd: [echo\tTAB]\r\n",
+       {}},
+      {"words inside the keyword text and blank lines pass silently",
+       {"#", "f", "   ", "hen x", "test -f x", "export X=1", "xit"},
+       "",
+       {}},
+      {"echo shows the line after its first five characters",
+       {"#", "echo $HOME \"q\" `x`", "  echo indented", "echo", "echo ", "echo  two blanks"},
+       "$HOME \"q\" `x`\r\no indented\r\n\r\n\r\n two blanks\r\n",
+       {}},
+      {"then suppresses echo until the next if, else or fi",
+       {"#", "echo a", "then", "echo b", "else", "echo c", "then more", "echo d", "if x",
+        "echo e", "then", "echo f", "fi", "echo g"},
+       "a\r\nc\r\ne\r\ng\r\n",
+       {}},
+  });
+}
+
+TEST(Extract, MemberLines) {
+  RunCases({
+      {"no << and no >: two errors on one line",
+       {"#", "cat", "echo never"},
+       "shar: No SHAR_EOF Line: 2\r\nshar: Format Error Line: 2\r\n",
+       {}},
+      {"an unquoted delimiter",
+       {"#", "cat << EOF > X", "x", "EOF"},
+       "shar: No SHAR_EOF Line: 2\r\n",
+       {}},
+      {"a double-quoted delimiter",
+       {"#", "cat << \"EOF\" > X", "x", "EOF"},
+       "shar: No SHAR_EOF Line: 2\r\n",
+       {}},
+      {"an empty lead prefix",
+       {"#", "sed 's/^//' << 'E' > X", "x", "E"},
+       "shar: s/ Leading char error Line: 2\r\n",
+       {}},
+      {"all three errors",
+       {"#", "sed 's/^//'"},
+       "shar: s/ Leading char error Line: 2\r\nshar: No SHAR_EOF Line: 2\r\n"
+       "shar: Format Error Line: 2\r\n",
+       {}},
+      {"an empty name",
+       {"#", "cat << \\E > ''", "x", "E"},
+       "shar: Missing filename Line: 2\r\n",
+       {}},
+      {"a directory and nothing else",
+       {"#", "cat << \\E > sub/", "x", "E"},
+       "shar:  WARNING!  Ignoring Output name path: [SUB/]\r\n"
+       "shar:  WARNING!  Output name amended from [SUB/] to []\r\n"
+       "shar: Missing filename Line: 2\r\n",
+       {}},
+      {"a leading period",
+       {"#", "cat << \\E > .profile", "x", "E"},
+       "shar:  WARNING!  Replacing period in filename: [.PROFILE]\r\n"
+       "shar:  WARNING!  Output name amended from [.PROFILE] to [_PROFILE]\r\n"
+       "  Member: _PROFILE\r\n",
+       {{"_PROFILE", "x\r\n"}}},
+      {"a long name is cut to DOS size",
+       {"#", "cat << \\E > longfilename.text", "x", "E"},
+       "shar:  WARNING!  Output name amended from [LONGFILENAME.TEXT] to [LONGFILE.TEX]\r\n"
+       "  Member: LONGFILE.TEX\r\n",
+       {{"LONGFILE.TEX", "x\r\n"}}},
+      {"the target word is cut to 20 before its quotes go",
+       {"#", "cat << \\E > 'abcdefghijklmnopq.txt'", "x", "E"},
+       "shar:  WARNING!  Output name amended from [ABCDEFGHIJKLMNOPQ.T] to [ABCDEFGH.T]\r\n"
+       "  Member: ABCDEFGH.T\r\n",
+       {{"ABCDEFGH.T", "x\r\n"}}},
+      {"the first > counts",
+       {"#", "cat << \\E >> X", "x", "E"},
+       "  Member: >\r\n",
+       {{">", "x\r\n"}}},
+  });
+}
+
+TEST(Extract, BodyErrors) {
+  RunCases({
+      {"a body line without the prefix ends the archive",
+       {"#", "sed 's/^X//' << 'E' > A", "Xkept", "lost", "Xnot read", "E",
+        "cat << \\E > B", "b", "E"},
+       "  Member: A\r\nshar: Missing LeadChars: [lost] Line: 4\r\n",
+       {{"A", "kept\r\n"}}},
+      {"a prefix longer than the line",
+       {"#", "sed 's/^XX//' << 'E' > A", "X", "E"},
+       "  Member: A\r\nshar: Missing LeadChars: [X] Line: 3\r\n",
+       {{"A", ""}}},
+  });
+}
+
+TEST(Extract, LineNumbersDoNotWrap) {
+  std::vector<std::string> lines(39999, "# comment");
+  lines.push_back("cat");
+  RunCases({{"line 40000",
+             lines,
+             "shar: No SHAR_EOF Line: 40000\r\nshar: Format Error Line: 40000\r\n",
+             {}}});
+}
+
+TEST(Extract, ExistingFilesAreNeverTouched) {
+  ScratchDir dir;
+  WriteFile(dir / "exists.txt", "old\r\n");
+  WriteFile(dir / "T.SHR", Crlf({"#", "cat << \\E > EXISTS.TXT", "new", "E", "cat << \\E > NEXT",
+                                 "next", "E"}));
+  RunResult run = RunShar({"-u", "t"}, {.directory = dir.path()});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, kProcessing +
+                         "  Member: EXISTS.TXT\r\nshar: File Exists: [EXISTS.TXT] Line: 2\r\n"
+                         "  Member: NEXT\r\n");
+  EXPECT_EQ(ListFiles(dir.path()), (Files{{"NEXT", "next\r\n"}, {"exists.txt", "old\r\n"}}));
+}
+
+TEST(Extract, ReadOnlyFileInAnotherCase) {
+  ScratchDir dir;
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+  WriteFile(dir / "notes.txt", "old\r\n");
+  std::filesystem::permissions(dir / "notes.txt", std::filesystem::perms::owner_read |
+                                                      std::filesystem::perms::group_read |
+                                                      std::filesystem::perms::others_read);
+  WriteFile(dir / "T.SHR",
+            Crlf({"#", "cat << \\E > NOTES.TXT", "new", "E", "cat << \\E > B", "b", "E"}));
+  RunResult run = RunShar({"-u", "t"}, {.directory = dir.path(), .unprivileged = true});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, kProcessing +
+                         "  Member: NOTES.TXT\r\nshar: Create error: [NOTES.TXT] Line: 2\r\n"
+                         "  Member: B\r\n");
+  EXPECT_EQ(ListFiles(dir.path()), (Files{{"B", "b\r\n"}, {"notes.txt", "old\r\n"}}));
+}
+
+TEST(Extract, NothingOutsideTheCurrentDirectory) {
+  ScratchDir outside, dir;
+  WriteFile(outside / "target.txt", "outside\r\n");
+  ASSERT_FALSE(std::filesystem::exists("/abs.txt"));
+  std::filesystem::create_symlink(outside / "target.txt", dir / "LINK.TXT");
+  std::filesystem::create_symlink(outside / "made-through-link", dir / "dangle.txt");
+  WriteFile(dir / "T.SHR", Crlf({
+                               "#",
+                               "cat << \\E > /abs.txt",
+                               "abs",
+                               "E",
+                               "cat << \\E > ../up.txt",
+                               "up",
+                               "E",
+                               "cat << \\E > sub\\inner.txt",
+                               "inner",
+                               "E",
+                               "cat << \\E > link.txt",
+                               "through link",
+                               "E",
+                               "cat << \\E > DANGLE.TXT",
+                               "through dangling link",
+                               "E",
+                           }));
+  RunResult run = RunShar({"-u", "t"}, {.directory = dir.path()});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, kProcessing + "shar:  WARNING!  Ignoring Output name path: [/]\r\n"
+                         "shar:  WARNING!  Output name amended from [/ABS.TXT] to [ABS.TXT]\r\n"
+                         "  Member: ABS.TXT\r\n"
+                         "shar:  WARNING!  Replacing period in filename: [../UP.TXT]\r\n"
+                         "shar:  WARNING!  Ignoring Output name path: [_./]\r\n"
+                         "shar:  WARNING!  Output name amended from [../UP.TXT] to [UP.TXT]\r\n"
+                         "  Member: UP.TXT\r\n"
+                         "shar:  WARNING!  Ignoring Output name path: [SUB\\]\r\n"
+                         "shar:  WARNING!  Output name amended from [SUB\\INNER.TXT] to "
+                         "[INNER.TXT]\r\n  Member: INNER.TXT\r\n"
+                         "  Member: LINK.TXT\r\nshar: File Exists: [LINK.TXT] Line: 11\r\n"
+                         "  Member: DANGLE.TXT\r\nshar: Create error: [DANGLE.TXT] Line: 14\r\n");
+  EXPECT_EQ(ListFiles(dir.path()), (Files{{"ABS.TXT", "abs\r\n"},
+                                          {"INNER.TXT", "inner\r\n"},
+                                          {"UP.TXT", "up\r\n"}}));
+  EXPECT_EQ(ListFiles(outside.path()), (Files{{"target.txt", "outside\r\n"}}));
+  EXPECT_FALSE(std::filesystem::exists("/abs.txt"));
+  EXPECT_FALSE(std::filesystem::exists("/ABS.TXT"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path().parent_path() / "UP.TXT"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path().parent_path() / "up.txt"));
+}
+
+TEST(Extract, ArchiveNames) {
+  ScratchDir dir;
+  WriteFile(dir / "one.shr", Crlf({"#", "echo one", "cat"}));
+  WriteFile(dir / "TWO.SHR", Crlf({"#", "echo two"}));
+  WriteFile(dir / "empty.shr", "");
+  WriteFile(dir / "pack.v2", Crlf({"#", "echo v2"}));
+  // "-u" alone takes every non-empty *.SHR; an error in one archive ends only that one.
+  RunResult all = RunShar({"-u"}, {.directory = dir.path()});
+  EXPECT_EQ(all.status, 0);
+  EXPECT_EQ(all.err,
+            "shar: target files: TWO.SHR, one.shr\r\n"
+            "shar: processing TWO.SHR\r\ntwo\r\n"
+            "shar: processing one.shr\r\none\r\n"
+            "shar: No SHAR_EOF Line: 3\r\nshar: Format Error Line: 3\r\n");
+  // ".SHR" is added only where a name has no period.
+  RunResult named = RunShar({"-U", "pack.v2", "one", "missing"}, {.directory = dir.path()});
+  EXPECT_EQ(named.err,
+            "shar: target files: pack.v2, one.shr\r\n"
+            "shar: processing pack.v2\r\nv2\r\n"
+            "shar: processing one.shr\r\none\r\n"
+            "shar: No SHAR_EOF Line: 3\r\nshar: Format Error Line: 3\r\n");
+}
+
+TEST(Extract, ArchiveThatCannotBeOpened) {
+  ScratchDir dir;
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+  WriteFile(dir / "secret.shr", Crlf({"#", "echo hi"}));
+  std::filesystem::permissions(dir / "secret.shr", std::filesystem::perms::none);
+  RunResult run = RunShar({"-u", "secret"}, {.directory = dir.path(), .unprivileged = true});
+  EXPECT_EQ(run.status, 5);
+  EXPECT_EQ(run.out, "Runtime error 005 at 01E7:003D.\r\n");
+  EXPECT_EQ(run.err, "shar: target files: secret.shr\r\nshar: processing secret.shr\r\n");
+}
+
+TEST(Extract, NameWithNulNamesNoOtherFile) {
+  using namespace std::string_literals;
+  ScratchDir dir;
+  WriteFile(dir / "T.SHR", Crlf({"#", "cat << \\E > A\0B"s, "x", "E"}));
+  RunResult run = RunShar({"-u", "t"}, {.directory = dir.path()});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, kProcessing + "  Member: A\0B\r\n"s +
+                         "shar: Create error: [A\0B] Line: 2\r\n"s);
+  EXPECT_EQ(ListFiles(dir.path()), Files{});
+}
+
+TEST(Extract, MemberCutShortByAFullDiskIsFatal) {
+  // The limit falls inside the first buffer of the member (so only the flush at its close
+  // meets it), or inside a later buffer (a body write meets it).
+  struct Case {
+    long limit;
+    std::string location;
+  } const cases[] = {{1000, "01E7:02B1"}, {100000, "01E7:0243"}};
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    std::vector<std::string> lines = {"#", "cat << \\E > BIG"};
+    std::string body;
+    for (int i = 0; i < 3000; ++i) {
+      lines.push_back(std::string(78, 'b'));
+      body += lines.back() + "\r\n";
+    }
+    lines.push_back("E");
+    std::string archive = Crlf(lines);
+    if (c.limit < 65536) archive = Crlf({"#", "cat << \\E > BIG"}) + body.substr(0, 5000) +
+                                   Crlf({"E"});
+    WriteFile(dir / "T.SHR", archive);
+    RunResult run = RunShar({"-u", "t"}, {.directory = dir.path(), .file_size_limit = c.limit});
+    EXPECT_EQ(run.status, 101) << c.limit;
+    EXPECT_EQ(run.out, "Runtime error 101 at " + c.location + ".\r\n") << c.limit;
+    EXPECT_EQ(run.err, kProcessing + "  Member: BIG\r\n") << c.limit;
+    // The member keeps what the disk took.
+    EXPECT_EQ(ReadFile(dir / "BIG"), body.substr(0, c.limit)) << c.limit;
+  }
+}
+
+TEST(RoundTrip, EveryFileBackUnderItsDosName) {
+  ScratchDir source, target;
+  const Files originals = {
+      {"notes.txt", "first\r\n\r\n" + std::string(255, 'n') + "\r\nlast\r\n"},
+      {"makefile", "all:\r\n\techo $(CC) 'quoted' \"double\"\r\n"},
+      {"longfilename.text", "long\r\n"},
+      {"a.b.c", "dots\r\n"},
+      {"evil.c", "SHAR_EOF\r\nX\r\nSHAR_EOF_1\r\n"},
+  };
+  for (const auto& [name, bytes] : originals) WriteFile(source / name, bytes);
+  RunResult made = RunShar({"*.*"}, {.directory = source.path()});
+  ASSERT_EQ(made.status, 0);
+  WriteFile(target / "ALL.SHR", made.out);
+  RunResult unpacked = RunShar({"-u", "all"}, {.directory = target.path()});
+  EXPECT_EQ(unpacked.status, 0);
+  EXPECT_EQ(ListFiles(target.path()), (Files{{"A.B.C", "dots\r\n"},
+                                             {"EVIL.C", "SHAR_EOF\r\nX\r\nSHAR_EOF_1\r\n"},
+                                             {"LONGFILE.TEX", "long\r\n"},
+                                             {"MAKEFILE", originals[1].second},
+                                             {"NOTES.TXT", originals[0].second}}));
+}
+
+}  // namespace
