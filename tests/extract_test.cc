@@ -1,10 +1,9 @@
 // Extract mode through the built program: hand-written archives in the styles found in the
 // wild, every message in order, the files made, and the rules that keep an archive from
 // touching anything but new files in the current directory.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
@@ -22,8 +21,10 @@ Files ListFiles(const std::filesystem::path& dir) {
   Files files;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     std::string name = entry.path().filename().string();
-    if (entry.is_symlink() || !entry.is_regular_file()) continue;
-    if (name.size() > 4 && name.substr(name.size() - 4) == ".SHR") continue;
+    if (entry.is_symlink() || !entry.is_regular_file())
+      continue;
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".SHR")
+      continue;
     files.emplace_back(name, ReadFile(entry.path()));
   }
   std::sort(files.begin(), files.end());
@@ -62,8 +63,8 @@ TEST(Extract, ArchiveStyles) {
       {"sed with a lead prefix, quoted names and guards",
        {"#!/bin/sh", "echo shar: extracting \"'name.c'\"", "if test -f 'name.c'", "then",
         "\techo shar: will not over-write existing file \"'name.c'\"", "else",
-        "sed 's/^X//' << 'SHAR_EOF' > 'name.c'", "Xint main() {", "X  return 0;", "X}",
-        "XSHAR_EOF", "SHAR_EOF", "fi", "exit 0"},
+        "sed 's/^X//' << 'SHAR_EOF' > 'name.c'", "Xint main() {", "X  return 0;", "X}", "XSHAR_EOF",
+        "SHAR_EOF", "fi", "exit 0"},
        "shar: extracting \"'name.c'\"\r\n  Member: NAME.C\r\n",
        {{"NAME.C", "int main() {\r\n  return 0;\r\n}\r\nSHAR_EOF\r\n"}}},
       {"a longer prefix, no blank after <<, a delimiter of another name",
@@ -104,8 +105,8 @@ TEST(Extract, Commands) {
        "$HOME \"q\" `x`\r\no indented\r\n\r\n\r\n two blanks\r\n",
        {}},
       {"then suppresses echo until the next if, else or fi",
-       {"#", "echo a", "then", "echo b", "else", "echo c", "then more", "echo d", "if x",
-        "echo e", "then", "echo f", "fi", "echo g"},
+       {"#", "echo a", "then", "echo b", "else", "echo c", "then more", "echo d", "if x", "echo e",
+        "then", "echo f", "fi", "echo g"},
        "a\r\nc\r\ne\r\ng\r\n",
        {}},
   });
@@ -170,8 +171,8 @@ TEST(Extract, MemberLines) {
 TEST(Extract, BodyErrors) {
   RunCases({
       {"a body line without the prefix ends the archive",
-       {"#", "sed 's/^X//' << 'E' > A", "Xkept", "lost", "Xnot read", "E",
-        "cat << \\E > B", "b", "E"},
+       {"#", "sed 's/^X//' << 'E' > A", "Xkept", "lost", "Xnot read", "E", "cat << \\E > B", "b",
+        "E"},
        "  Member: A\r\nshar: Missing LeadChars: [lost] Line: 4\r\n",
        {{"A", "kept\r\n"}}},
       {"a prefix longer than the line",
@@ -193,8 +194,8 @@ TEST(Extract, LineNumbersDoNotWrap) {
 TEST(Extract, ExistingFilesAreNeverTouched) {
   ScratchDir dir;
   WriteFile(dir / "exists.txt", "old\r\n");
-  WriteFile(dir / "T.SHR", Crlf({"#", "cat << \\E > EXISTS.TXT", "new", "E", "cat << \\E > NEXT",
-                                 "next", "E"}));
+  WriteFile(dir / "T.SHR",
+            Crlf({"#", "cat << \\E > EXISTS.TXT", "new", "E", "cat << \\E > NEXT", "next", "E"}));
   RunResult run = RunShar({"-u", "t"}, {.directory = dir.path()});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, kProcessing +
@@ -246,7 +247,8 @@ TEST(Extract, NothingOutsideTheCurrentDirectory) {
                            }));
   RunResult run = RunShar({"-u", "t"}, {.directory = dir.path()});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, kProcessing + "shar:  WARNING!  Ignoring Output name path: [/]\r\n"
+  EXPECT_EQ(run.err, kProcessing +
+                         "shar:  WARNING!  Ignoring Output name path: [/]\r\n"
                          "shar:  WARNING!  Output name amended from [/ABS.TXT] to [ABS.TXT]\r\n"
                          "  Member: ABS.TXT\r\n"
                          "shar:  WARNING!  Replacing period in filename: [../UP.TXT]\r\n"
@@ -258,9 +260,8 @@ TEST(Extract, NothingOutsideTheCurrentDirectory) {
                          "[INNER.TXT]\r\n  Member: INNER.TXT\r\n"
                          "  Member: LINK.TXT\r\nshar: File Exists: [LINK.TXT] Line: 11\r\n"
                          "  Member: DANGLE.TXT\r\nshar: Create error: [DANGLE.TXT] Line: 14\r\n");
-  EXPECT_EQ(ListFiles(dir.path()), (Files{{"ABS.TXT", "abs\r\n"},
-                                          {"INNER.TXT", "inner\r\n"},
-                                          {"UP.TXT", "up\r\n"}}));
+  EXPECT_EQ(ListFiles(dir.path()),
+            (Files{{"ABS.TXT", "abs\r\n"}, {"INNER.TXT", "inner\r\n"}, {"UP.TXT", "up\r\n"}}));
   EXPECT_EQ(ListFiles(outside.path()), (Files{{"target.txt", "outside\r\n"}}));
   EXPECT_FALSE(std::filesystem::exists("/abs.txt"));
   EXPECT_FALSE(std::filesystem::exists("/ABS.TXT"));
@@ -308,8 +309,8 @@ TEST(Extract, NameWithNulNamesNoOtherFile) {
   WriteFile(dir / "T.SHR", Crlf({"#", "cat << \\E > A\0B"s, "x", "E"}));
   RunResult run = RunShar({"-u", "t"}, {.directory = dir.path()});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, kProcessing + "  Member: A\0B\r\n"s +
-                         "shar: Create error: [A\0B] Line: 2\r\n"s);
+  EXPECT_EQ(run.err,
+            kProcessing + "  Member: A\0B\r\n"s + "shar: Create error: [A\0B] Line: 2\r\n"s);
   EXPECT_EQ(ListFiles(dir.path()), Files{});
 }
 
@@ -330,8 +331,8 @@ TEST(Extract, MemberCutShortByAFullDiskIsFatal) {
     }
     lines.push_back("E");
     std::string archive = Crlf(lines);
-    if (c.limit < 65536) archive = Crlf({"#", "cat << \\E > BIG"}) + body.substr(0, 5000) +
-                                   Crlf({"E"});
+    if (c.limit < 65536)
+      archive = Crlf({"#", "cat << \\E > BIG"}) + body.substr(0, 5000) + Crlf({"E"});
     WriteFile(dir / "T.SHR", archive);
     RunResult run = RunShar({"-u", "t"}, {.directory = dir.path(), .file_size_limit = c.limit});
     EXPECT_EQ(run.status, 101) << c.limit;
@@ -351,7 +352,8 @@ TEST(RoundTrip, EveryFileBackUnderItsDosName) {
       {"a.b.c", "dots\r\n"},
       {"evil.c", "SHAR_EOF\r\nX\r\nSHAR_EOF_1\r\n"},
   };
-  for (const auto& [name, bytes] : originals) WriteFile(source / name, bytes);
+  for (const auto& [name, bytes] : originals)
+    WriteFile(source / name, bytes);
   RunResult made = RunShar({"*.*"}, {.directory = source.path()});
   ASSERT_EQ(made.status, 0);
   WriteFile(target / "ALL.SHR", made.out);

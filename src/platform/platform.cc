@@ -189,8 +189,13 @@ File StandardOutput() {
 }
 
 void WriteStandardError(std::string_view bytes) {
+#ifdef SHAR_FUZZING
+  // Standard error carries the fuzzer's own reports; the program's messages would drown them.
+  (void)bytes;
+#else
   ssize_t written = write(STDERR_FILENO, bytes.data(), bytes.size());
   (void)written;
+#endif
 }
 
 Status OpenForReading(const std::string& host_path, File& file) {
@@ -244,9 +249,17 @@ Status Close(File& file) {
   return 0;
 }
 
+#ifdef SHAR_FUZZING
+// The fuzz targets run the program many times in one process: the end of a run unwinds to
+// them instead of ending the process.
+void EndProcess(int status) {
+  throw ProcessEnd{status};
+}
+#else
 void EndProcess(int status) {
   _exit(status);
 }
+#endif
 
 bool WildcardMatch(std::string_view pattern, std::string_view disk) {
   std::string folded(disk.size(), '\0');

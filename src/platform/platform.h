@@ -52,6 +52,12 @@ Status Close(File& file);
 
 // Ends the process with `status`.
 [[noreturn]] void EndProcess(int status);
+#ifdef SHAR_FUZZING
+// What EndProcess throws in the fuzzing build, for the fuzz target to catch.
+struct ProcessEnd {
+  int status;
+};
+#endif
 
 // One file found by the directory search.
 struct SearchResult {
