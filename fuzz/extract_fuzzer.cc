@@ -31,8 +31,7 @@ std::map<std::string, std::string> g_existing;  // what stood in work before any
 std::string ReadAll(const std::string& path) {
   std::string bytes;
   int fd = open(path.c_str(), O_RDONLY);
-  if (fd < 0)
-    return "<unreadable>";
+  if (fd < 0) return "<unreadable>";
   char buffer[4096];
   for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
     bytes.append(buffer, n);
@@ -43,16 +42,14 @@ std::string ReadAll(const std::string& path) {
 // One line that changes whenever the entry's kind, mode, contents or link target change.
 std::string Describe(const std::string& path) {
   struct stat st;
-  if (lstat(path.c_str(), &st) != 0)
-    return "<gone>";
+  if (lstat(path.c_str(), &st) != 0) return "<gone>";
   std::string kind = std::to_string(st.st_mode) + ":";
   if (S_ISLNK(st.st_mode)) {
     char target[4096];
     ssize_t n = readlink(path.c_str(), target, sizeof target);
     return kind + "link:" + std::string(target, n > 0 ? n : 0);
   }
-  if (S_ISREG(st.st_mode))
-    return kind + "file:" + ReadAll(path);
+  if (S_ISREG(st.st_mode)) return kind + "file:" + ReadAll(path);
   return kind;
 }
 
@@ -60,12 +57,10 @@ std::string Describe(const std::string& path) {
 void Walk(const std::string& dir, const std::string& skip,
           std::map<std::string, std::string>& into) {
   DIR* d = opendir(dir.c_str());
-  if (d == nullptr)
-    return;
+  if (d == nullptr) return;
   while (const dirent* entry = readdir(d)) {
     std::string name = entry->d_name;
-    if (name == "." || name == "..")
-      continue;
+    if (name == "." || name == "..") continue;
     std::string path = dir + "/" + name;
     into[path] = Describe(path);
     struct stat st;
@@ -86,8 +81,7 @@ void Make(const std::string& path, const std::string& bytes, mode_t mode) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char top[] = "/tmp/shar-fuzz-XXXXXX";
-  if (mkdtemp(top) == nullptr)
-    Broken("mkdtemp");
+  if (mkdtemp(top) == nullptr) Broken("mkdtemp");
   g_top = top;
   std::string root = g_top + "/root";
   g_work = root + "/work";
@@ -117,8 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Make(archive, std::string(reinterpret_cast<const char*>(data), size), 0644);
   // Runs happen in the scratch directory; the fuzzer's own paths are relative to its own.
   int home = open(".", O_RDONLY | O_DIRECTORY);
-  if (home < 0 || chdir(g_work.c_str()) != 0)
-    Broken("chdir");
+  if (home < 0 || chdir(g_work.c_str()) != 0) Broken("chdir");
   {
     Shar shar;
     const char* argv[] = {"-u", "IN"};
@@ -127,32 +120,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const platform::ProcessEnd&) {
     }
   }
-  if (fchdir(home) != 0)
-    Broken("fchdir");
+  if (fchdir(home) != 0) Broken("fchdir");
   close(home);
   std::map<std::string, std::string> outside;
   Walk(g_top, g_work, outside);
-  if (outside != g_outside)
-    Broken("something outside the current directory changed");
+  if (outside != g_outside) Broken("something outside the current directory changed");
   std::map<std::string, std::string> work;
   Walk(g_work, "", work);
   for (const auto& [path, description] : work) {
-    if (path == archive)
-      continue;
+    if (path == archive) continue;
     auto existing = g_existing.find(path);
     if (existing != g_existing.end()) {
-      if (existing->second != description)
-        Broken("an existing entry changed: " + path);
+      if (existing->second != description) Broken("an existing entry changed: " + path);
       continue;
     }
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-      Broken("not a new file: " + path);
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) Broken("not a new file: " + path);
     unlink(path.c_str());
   }
   for (const auto& [path, description] : g_existing)
-    if (work.find(path) == work.end())
-      Broken("an existing entry went: " + path);
+    if (work.find(path) == work.end()) Broken("an existing entry went: " + path);
   unlink(archive.c_str());
   return 0;
 }

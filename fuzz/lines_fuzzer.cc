@@ -1,5 +1,6 @@
-// Checks the line reader against a byte-by-byte model of the line rules, and the text helpers
-// against their own rules, on arbitrary bytes.
+// Checks the line reader against a byte-by-byte model of the line rules, the survey of a
+// file's lines against the same model, and the text helpers against their own rules, on
+// arbitrary bytes.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/line_model.h"
 #include "text/text_helpers.h"
 #include "text/text_lines.h"
+#include "text/text_survey.h"
 
 namespace {
 
@@ -19,27 +22,6 @@ void Check(bool ok, const char* what) {
     std::fprintf(stderr, "rule broken: %s\n", what);
     std::abort();
   }
-}
-
-// The lines of `bytes` by the rules, one byte at a time.
-std::vector<std::string> ModelLines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::size_t pos = 0, n = bytes.size();
-  auto stop = [&](std::size_t at) { return bytes[at] == '\r' || bytes[at] == '\x1A'; };
-  while (pos < n && bytes[pos] != '\x1A') {
-    std::string line;
-    while (pos < n && line.size() < 255 && !stop(pos))
-      line += bytes[pos++];
-    while (pos < n && !stop(pos))
-      ++pos;
-    if (pos < n && bytes[pos] == '\r') {
-      ++pos;
-      if (pos < n && bytes[pos] == '\n')
-        ++pos;
-    }
-    lines.push_back(line);
-  }
-  return lines;
 }
 
 std::vector<std::string> ReaderLines(const std::string& bytes) {
@@ -62,8 +44,7 @@ std::vector<std::string> ReaderLines(const std::string& bytes) {
   for (;;) {
     bool at_end = true;
     Check(input.EndOfFile(at_end) == 0, "end of file");
-    if (at_end)
-      break;
+    if (at_end) break;
     Check(input.ReadLine(line) == 0, "read");
     lines.emplace_back(line.view());
   }
@@ -72,15 +53,13 @@ std::vector<std::string> ReaderLines(const std::string& bytes) {
 }
 
 int NaiveFind(std::string_view pattern, std::string_view text) {
-  if (pattern.empty() || text.empty() || pattern.size() > text.size())
-    return 0;
+  if (pattern.empty() || text.empty() || pattern.size() > text.size()) return 0;
   std::size_t at = text.find(pattern);
   return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
 }
 
 void CheckHelpers(std::string_view data) {
-  if (data.size() < 3)
-    return;
+  if (data.size() < 3) return;
   std::size_t pattern_size = static_cast<unsigned char>(data[0]) % 21;
   int start = static_cast<unsigned char>(data[1]);
   char stop = data[2];
@@ -143,5 +122,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(line.find_first_of("\r\x1A") == std::string::npos, "no CR or Ctrl-Z in a line");
   }
   Check(lines == ModelLines(bytes), "the reader follows the line rules");
+
+  // The survey, fed in blocks whose sizes come from the input, as the reader gives them.
+  if (!bytes.empty()) {
+    TextSurvey survey("SHAR_EOF");
+    std::string_view readable = std::string_view(bytes).substr(0, bytes.find('\x1A'));
+    for (std::size_t at = 0, i = 0; at < readable.size(); ++i) {
+      std::size_t block = 1 + static_cast<unsigned char>(bytes[i % bytes.size()]) * (i % 3 + 1);
+      survey.Add(readable.substr(at, block));
+      at += block;
+    }
+    survey.Finish(bytes.size());
+    Check(survey.plain == ModelPlain(bytes), "the survey tells plain files");
+    Check(!ModelStartsWith(bytes, "SHAR") || survey.may_start_with_word,
+          "the survey sees every line that may start with the word");
+  }
   return 0;
 }

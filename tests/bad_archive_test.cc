@@ -35,8 +35,7 @@ Outcome Unpack(const std::string& archive) {
   for (const auto& entry : std::filesystem::directory_iterator(work)) {
     std::string name = entry.path().filename().string();
     EXPECT_TRUE(entry.is_regular_file() && !entry.is_symlink()) << name;
-    if (name != "T.SHR")
-      outcome.files.emplace_back(name, ReadFile(entry.path()));
+    if (name != "T.SHR") outcome.files.emplace_back(name, ReadFile(entry.path()));
   }
   std::sort(outcome.files.begin(), outcome.files.end());
   return outcome;

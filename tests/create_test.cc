@@ -96,6 +96,32 @@ TEST(Archive, LinesAsTheLineReaderGivesThem) {
                          kTrailer);
 }
 
+TEST(Archive, LargeFilesWhateverStandardOutputIs) {
+  ScratchDir dir;
+  std::string plain, long_lines;
+  for (int i = 0; i < 5000; ++i) {
+    plain += "line " + std::to_string(i) + std::string(i % 70, '.') + "\r\n";
+    long_lines += std::string(300, 'z') + "\r\n";
+  }
+  plain += "no line end";
+  WriteFile(dir / "plain.txt", plain);
+  WriteFile(dir / "long.txt", long_lines);
+  std::string cut;
+  for (int i = 0; i < 5000; ++i)
+    cut += std::string(255, 'z') + "\r\n";
+  const std::string expected = kHeader + Crlf({"#\tplain.txt", "#\tlong.txt"}) + kCreated +
+                               Crlf({"cat << \\SHAR_EOF > plain.txt"}) + plain + "\r\n" +
+                               Crlf({"SHAR_EOF"}) + Crlf({"cat << \\SHAR_EOF > long.txt"}) + cut +
+                               Crlf({"SHAR_EOF"}) + kTrailer;
+  // Into a file, and through a pipe.
+  RunResult to_file = RunShar({"plain.txt", "long.txt"}, {.directory = dir.path()});
+  EXPECT_EQ(to_file.out, expected);
+  RunResult to_pipe =
+      RunCommand({"sh", "-c", std::string(SHAR_BINARY) + " plain.txt long.txt 2>/dev/null | cat"},
+                 {.directory = dir.path()});
+  EXPECT_EQ(to_pipe.out, expected);
+}
+
 TEST(TargetReport, WrapsAfterSixtyCharacters) {
   struct Case {
     std::string name;
@@ -148,6 +174,10 @@ TEST(Arguments, FoundAsDosWouldFindThem) {
   EXPECT_EQ(run.out.find("top"), std::string::npos);
 }
 
+// A read that fails inside a line stops the archive after the lines before it; one that
+// fails right after a line end is the failed end-of-file test, a fatal error. Either way the
+// result is the same whether the file is copied line by line (its first reading failed too)
+// or as a block of lines (only the copy fails).
 TEST(Faults, ReadErrorStopsTheArchive) {
   ScratchDir dir;
   // Lines of 100 bytes: one of them straddles the end of the first 64 KiB buffer.
@@ -156,15 +186,40 @@ TEST(Faults, ReadErrorStopsTheArchive) {
     big += std::string(98, 'x') + "\r\n";
   WriteFile(dir / "big.txt", big);
   WriteFile(dir / "after.txt", "after\r\n");
-  RunResult run =
-      RunShar({"big.txt", "after.txt"}, {.directory = dir.path(), .fail_reads_of = "big.txt"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err,
-            "shar: target files: big.txt, after.txt\r\n"
-            "shar: adding big.txt\r\n"
-            "Read error: [big.txt]\r\n");
-  EXPECT_EQ(run.out, kHeader + Crlf({"#\tbig.txt", "#\tafter.txt"}) + kCreated +
-                         Crlf({"cat << \\SHAR_EOF > big.txt"}) + big.substr(0, 655 * 100));
+  for (bool only_copy : {false, true}) {
+    RunResult run = RunShar(
+        {"big.txt", "after.txt"},
+        {.directory = dir.path(), .fail_reads_of = "big.txt", .fail_only_after_copy = only_copy});
+    EXPECT_EQ(run.status, 0) << only_copy;
+    EXPECT_EQ(run.err,
+              "shar: target files: big.txt, after.txt\r\n"
+              "shar: adding big.txt\r\n"
+              "Read error: [big.txt]\r\n")
+        << only_copy;
+    EXPECT_EQ(run.out, kHeader + Crlf({"#\tbig.txt", "#\tafter.txt"}) + kCreated +
+                           Crlf({"cat << \\SHAR_EOF > big.txt"}) + big.substr(0, 655 * 100))
+        << only_copy;
+  }
+}
+
+TEST(Faults, ReadErrorBetweenLinesIsFatal) {
+  ScratchDir dir;
+  // Lines of 64 bytes: the first buffer ends with a whole line.
+  std::string big;
+  for (int i = 0; i < 2000; ++i)
+    big += std::string(62, 'y') + "\r\n";
+  WriteFile(dir / "big.txt", big);
+  for (bool only_copy : {false, true}) {
+    RunResult run = RunShar(
+        {"big.txt"},
+        {.directory = dir.path(), .fail_reads_of = "big.txt", .fail_only_after_copy = only_copy});
+    EXPECT_EQ(run.status, 30) << only_copy;
+    EXPECT_EQ(run.err, "shar: target files: big.txt\r\nshar: adding big.txt\r\n") << only_copy;
+    EXPECT_EQ(run.out, kHeader + Crlf({"#\tbig.txt"}) + kCreated +
+                           Crlf({"cat << \\SHAR_EOF > big.txt"}) + big.substr(0, 1024 * 64) +
+                           Crlf({"Runtime error 030 at 011C:0187."}))
+        << only_copy;
+  }
 }
 
 TEST(Faults, FullStandardOutput) {

@@ -21,10 +21,8 @@ Files ListFiles(const std::filesystem::path& dir) {
   Files files;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     std::string name = entry.path().filename().string();
-    if (entry.is_symlink() || !entry.is_regular_file())
-      continue;
-    if (name.size() > 4 && name.substr(name.size() - 4) == ".SHR")
-      continue;
+    if (entry.is_symlink() || !entry.is_regular_file()) continue;
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".SHR") continue;
     files.emplace_back(name, ReadFile(entry.path()));
   }
   std::sort(files.begin(), files.end());

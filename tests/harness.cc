@@ -14,14 +14,12 @@ namespace {
 
 [[noreturn]] void ExecChild(const std::vector<std::string>& argv, const RunOptions& options,
                             const std::string& out_path, const std::string& err_path) {
-  if (!options.directory.empty() && chdir(options.directory.c_str()) != 0)
-    _exit(120);
+  if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(120);
   std::string in = options.stdin_path.empty() ? "/dev/null" : options.stdin_path;
   int in_fd = open(in.c_str(), O_RDONLY);
   int out_fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (in_fd < 0 || out_fd < 0 || err_fd < 0)
-    _exit(121);
+  if (in_fd < 0 || out_fd < 0 || err_fd < 0) _exit(121);
   dup2(in_fd, 0);
   dup2(out_fd, 1);
   dup2(err_fd, 2);
@@ -35,6 +33,7 @@ namespace {
     setenv("LD_PRELOAD", SHAR_FAULT_LIBRARY, 1);
     setenv("SHAR_FAIL_READS_OF", options.fail_reads_of.c_str(), 1);
     setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+    if (options.fail_only_after_copy) setenv("SHAR_FAIL_AFTER_COPY", "1", 1);
   }
   std::vector<std::string> full;
   if (options.unprivileged && RunningAsRoot())
@@ -50,27 +49,22 @@ namespace {
 
 }  // namespace
 
-bool RunningAsRoot() {
-  return geteuid() == 0;
-}
+bool RunningAsRoot() { return geteuid() == 0; }
 
 RunResult RunCommand(const std::vector<std::string>& argv, const RunOptions& options) {
   ScratchDir capture;
   std::string out_path = options.stdout_path.empty() ? capture / "out" : options.stdout_path;
   std::string err_path = capture / "err";
   pid_t pid = fork();
-  if (pid == 0)
-    ExecChild(argv, options, out_path, err_path);
+  if (pid == 0) ExecChild(argv, options, out_path, err_path);
   RunResult result;
   int wait_status = 0;
-  if (pid < 0 || waitpid(pid, &wait_status, 0) != pid)
-    return result;
+  if (pid < 0 || waitpid(pid, &wait_status, 0) != pid) return result;
   if (WIFEXITED(wait_status))
     result.status = WEXITSTATUS(wait_status);
   else if (WIFSIGNALED(wait_status))
     result.status = 128 + WTERMSIG(wait_status);
-  if (options.stdout_path.empty())
-    result.out = ReadFile(out_path);
+  if (options.stdout_path.empty()) result.out = ReadFile(out_path);
   result.err = ReadFile(err_path);
   return result;
 }

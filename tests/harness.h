@@ -14,6 +14,7 @@ struct RunOptions {
   long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
   // Preload the fault library, failing reads of files with this name after their first read.
   std::string fail_reads_of;
+  bool fail_only_after_copy = false;  // ...and only once a copy inside the system was asked
 };
 
 struct RunResult {

@@ -17,8 +17,7 @@ class ScratchDir {
   ScratchDir() {
     std::string templ = (std::filesystem::temp_directory_path() / "shar-test-XXXXXX").string();
     char* made = mkdtemp(templ.data());
-    if (made == nullptr)
-      std::abort();
+    if (made == nullptr) std::abort();
     path_ = made;
   }
   ~ScratchDir() {
@@ -44,8 +43,7 @@ class ScratchDir {
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {
   std::filesystem::path parent = std::filesystem::path(path).parent_path();
-  if (!parent.empty())
-    std::filesystem::create_directories(parent);
+  if (!parent.empty()) std::filesystem::create_directories(parent);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }

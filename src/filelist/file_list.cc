@@ -12,8 +12,7 @@ void AddMatches(const BoundedText<79>& pattern, FileList& list) {
   platform::SearchResult found;
   for (platform::Status status = SearchFirst(pattern.view(), platform::kNormalFiles, search, found);
        status == 0; status = SearchNext(search, found)) {
-    if (found.size != 0)
-      list.entries.push_back(FileEntry{std::move(found), directory});
+    if (found.size != 0) list.entries.push_back(FileEntry{std::move(found), directory});
   }
 }
 
@@ -41,8 +40,7 @@ void ReportTargets(const FileList& list) {
       line.append(", ");
     }
   }
-  if (!line.empty())
-    WriteMessage(Join({line.view(), kLineEnd}).view());
+  if (!line.empty()) WriteMessage(Join({line.view(), kLineEnd}).view());
 }
 
 BoundedText<79> EntryPath(const FileEntry& entry) {

@@ -43,25 +43,20 @@ Status DosError(int error, Status otherwise) {
 }
 
 // A host path cannot carry a NUL byte: c_str() would name another file.
-bool HoldsNul(std::string_view text) {
-  return text.find('\0') != std::string_view::npos;
-}
+bool HoldsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
 
 std::string JoinHost(const std::string& directory, std::string_view name) {
   std::string path = directory;
-  if (path.empty() || path.back() != '/')
-    path += '/';
+  if (path.empty() || path.back() != '/') path += '/';
   path += name;
   return path;
 }
 
-bool IsSeparator(char c) {
-  return c == '\\' || c == '/';
-}
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // A DOS path taken apart: where it starts on the host, and its components in order.
 struct DosPath {
-  std::string base;
+  const char* base;
   std::vector<std::string_view> components;
 };
 
@@ -69,15 +64,13 @@ DosPath ParseDosPath(std::string_view path) {
   DosPath parsed;
   bool letter =
       !path.empty() && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
-  if (letter && path.size() >= 2 && path[1] == ':')
-    path.remove_prefix(2);
+  if (letter && path.size() >= 2 && path[1] == ':') path.remove_prefix(2);
   parsed.base = !path.empty() && IsSeparator(path[0]) ? "/" : ".";
   while (!path.empty()) {
     std::size_t end = 0;
     while (end < path.size() && !IsSeparator(path[end]))
       ++end;
-    if (end > 0)
-      parsed.components.push_back(path.substr(0, end));
+    if (end > 0) parsed.components.push_back(path.substr(0, end));
     path.remove_prefix(std::min(end + 1, path.size()));
   }
   return parsed;
@@ -87,19 +80,15 @@ DosPath ParseDosPath(std::string_view path) {
 // exists, else the smallest name whose upper-cased form equals it, else `wanted` as it is.
 std::string LookupComponent(const std::string& directory, std::string_view wanted) {
   std::string exact(wanted);
-  if (wanted == "." || wanted == ".." || HoldsNul(wanted))
-    return exact;
+  if (wanted == "." || wanted == ".." || HoldsNul(wanted)) return exact;
   struct stat st;
-  if (lstat(JoinHost(directory, wanted).c_str(), &st) == 0)
-    return exact;
+  if (lstat(JoinHost(directory, wanted).c_str(), &st) == 0) return exact;
   DIR* dir = opendir(directory.c_str());
-  if (dir == nullptr)
-    return exact;
+  if (dir == nullptr) return exact;
   std::string best;
   while (const dirent* entry = readdir(dir)) {
     std::string_view name = entry->d_name;
-    if (FoldedEqual(name, wanted) && (best.empty() || name < best))
-      best = name;
+    if (FoldedEqual(name, wanted) && (best.empty() || name < best)) best = name;
   }
   closedir(dir);
   return best.empty() ? exact : best;
@@ -114,11 +103,9 @@ std::string ResolveComponents(const DosPath& path, std::size_t count) {
 
 bool MatchPart(std::string_view pattern, std::string_view text) {
   for (std::size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern[i] == '*')
-      return true;
+    if (pattern[i] == '*') return true;
     if (i >= text.size()) {
-      if (pattern[i] != '?')
-        return false;
+      if (pattern[i] != '?') return false;
     } else if (pattern[i] != '?' && pattern[i] != text[i]) {
       return false;
     }
@@ -128,12 +115,10 @@ bool MatchPart(std::string_view pattern, std::string_view text) {
 
 // Names DOS cannot hold: hidden ones (a leading period) and any with a control character.
 bool Selectable(std::string_view name) {
-  if (name.empty() || name[0] == '.')
-    return false;
+  if (name.empty() || name[0] == '.') return false;
   for (char c : name) {
     unsigned char code = static_cast<unsigned char>(c);
-    if (code < 32 || code == 127)
-      return false;
+    if (code < 32 || code == 127) return false;
   }
   return true;
 }
@@ -155,13 +140,11 @@ void Refresh(WorkingDirectory& directory) {
     std::string folded;
     while (const dirent* entry = readdir(dir)) {
       std::string_view name = entry->d_name;
-      if (name == "." || name == "..")
-        continue;
+      if (name == "." || name == "..") continue;
       folded.resize(name.size());
       UpperBytes(name, folded.data());
       auto [slot, added] = directory.folded.try_emplace(folded, name);
-      if (!added && name < slot->second)
-        slot->second = name;
+      if (!added && name < slot->second) slot->second = name;
     }
     closedir(dir);
   }
@@ -172,21 +155,18 @@ void Refresh(WorkingDirectory& directory) {
 }
 
 // The name under which the current directory holds `name`, looked up as LookupComponent does.
+// The remembered names answer for the exact name too: `name` is upper case, so it is the
+// smallest of all names that upper-case to it, and the one remembered when it exists.
 std::string ResolveMember(WorkingDirectory& directory, std::string_view name) {
-  std::string exact(name);
-  struct stat st;
-  if (lstat(exact.c_str(), &st) == 0 || errno != ENOENT)
-    return exact;
+  std::string wanted(name);
   Refresh(directory);
-  auto found = directory.folded.find(exact);
-  return found == directory.folded.end() ? exact : found->second;
+  auto found = directory.folded.find(wanted);
+  return found == directory.folded.end() ? wanted : found->second;
 }
 
 }  // namespace
 
-File StandardOutput() {
-  return File{STDOUT_FILENO};
-}
+File StandardOutput() { return File{STDOUT_FILENO}; }
 
 void WriteStandardError(std::string_view bytes) {
 #ifdef SHAR_FUZZING
@@ -199,66 +179,74 @@ void WriteStandardError(std::string_view bytes) {
 }
 
 Status OpenForReading(const std::string& host_path, File& file) {
-  if (HoldsNul(host_path))
-    return kFileNotFound;
+  if (HoldsNul(host_path)) return kFileNotFound;
   int fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0)
-    return DosError(errno, kGeneralFailure);
+  if (fd < 0) return DosError(errno, kGeneralFailure);
   file.fd = fd;
   return 0;
 }
 
 Status Read(File file, char* buffer, std::size_t capacity, std::size_t& got) {
   got = 0;
-  if (!file.is_open())
-    return kGeneralFailure;
+  if (!file.is_open()) return kGeneralFailure;
   for (;;) {
     ssize_t n = read(file.fd, buffer, capacity);
     if (n >= 0) {
       got = static_cast<std::size_t>(n);
       return 0;
     }
-    if (errno != EINTR)
-      return DosError(errno, kReadFault);
+    if (errno != EINTR) return DosError(errno, kReadFault);
   }
 }
 
 Status WriteAll(File file, std::string_view bytes) {
-  if (!file.is_open())
-    return kGeneralFailure;
+  if (!file.is_open()) return kGeneralFailure;
   while (!bytes.empty()) {
     ssize_t n = write(file.fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0)
-      return DosError(errno, kWriteFault);
-    if (n == 0)
-      return kDiskFull;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return DosError(errno, kWriteFault);
+    if (n == 0) return kDiskFull;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return 0;
 }
 
 Status Close(File& file) {
-  if (!file.is_open())
-    return kGeneralFailure;
+  if (!file.is_open()) return kGeneralFailure;
   int fd = file.fd;
   file.fd = -1;
-  if (close(fd) != 0 && errno != EINTR)
-    return DosError(errno, kGeneralFailure);
+  if (close(fd) != 0 && errno != EINTR) return DosError(errno, kGeneralFailure);
+  return 0;
+}
+
+bool CopyWithinSystem(File in, File out, std::uint64_t length, std::uint64_t& copied) {
+  while (length > 0) {
+    ssize_t n = copy_file_range(in.fd, nullptr, out.fd, nullptr, length, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    copied += static_cast<std::uint64_t>(n);
+    length -= static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
+
+Status StampOf(File file, FileStamp& stamp) {
+  struct stat st;
+  if (fstat(file.fd, &st) != 0) return DosError(errno, kGeneralFailure);
+  stamp.device = static_cast<std::uint64_t>(st.st_dev);
+  stamp.inode = static_cast<std::uint64_t>(st.st_ino);
+  stamp.size = static_cast<std::uint64_t>(st.st_size);
+  stamp.modified_ns =
+      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   return 0;
 }
 
 #ifdef SHAR_FUZZING
 // The fuzz targets run the program many times in one process: the end of a run unwinds to
 // them instead of ending the process.
-void EndProcess(int status) {
-  throw ProcessEnd{status};
-}
+void EndProcess(int status) { throw ProcessEnd{status}; }
 #else
-void EndProcess(int status) {
-  _exit(status);
-}
+void EndProcess(int status) { _exit(status); }
 #endif
 
 bool WildcardMatch(std::string_view pattern, std::string_view disk) {
@@ -286,20 +274,16 @@ Status SearchFirst(std::string_view pattern, unsigned mask, DirectorySearch& sea
   DosPath path = ParseDosPath(pattern);
   // A pattern ending in a separator names a directory, never a file.
   bool names_file = !pattern.empty() && !IsSeparator(pattern.back()) && !path.components.empty();
-  if (mask != kNormalFiles || !names_file || HoldsNul(pattern))
-    return kFileNotFound;
+  if (mask != kNormalFiles || !names_file || HoldsNul(pattern)) return kFileNotFound;
   std::string_view last = path.components.back();
   search.host_directory = ResolveComponents(path, path.components.size() - 1);
   DIR* dir = opendir(search.host_directory.c_str());
-  if (dir == nullptr)
-    return kFileNotFound;
+  if (dir == nullptr) return kFileNotFound;
   while (const dirent* entry = readdir(dir)) {
     std::string_view name = entry->d_name;
-    if (!Selectable(name) || !WildcardMatch(last, name))
-      continue;
+    if (!Selectable(name) || !WildcardMatch(last, name)) continue;
     struct stat st;
-    if (fstatat(dirfd(dir), entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
-      continue;
+    if (fstatat(dirfd(dir), entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
     search.matches.push_back(SearchResult{static_cast<std::uint64_t>(st.st_size), std::string(name),
                                           JoinHost(search.host_directory, name)});
   }
@@ -310,31 +294,26 @@ Status SearchFirst(std::string_view pattern, unsigned mask, DirectorySearch& sea
 }
 
 Status SearchNext(DirectorySearch& search, SearchResult& result) {
-  if (search.next >= search.matches.size())
-    return kFileNotFound;
+  if (search.next >= search.matches.size()) return kFileNotFound;
   result = std::move(search.matches[search.next++]);
   return 0;
 }
 
 Status ProbeOpen(WorkingDirectory& directory, std::string_view name, File& file) {
-  if (HoldsNul(name))
-    return kPathNotFound;
+  if (HoldsNul(name)) return kPathNotFound;
   std::string host = ResolveMember(directory, name);
   int fd = open(host.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0)
-    return DosError(errno, kGeneralFailure);
+  if (fd < 0) return DosError(errno, kGeneralFailure);
   file.fd = fd;
   return 0;
 }
 
 Status CreateExclusive(WorkingDirectory& directory, std::string_view name, File& file) {
-  if (HoldsNul(name))
-    return kPathNotFound;
+  if (HoldsNul(name)) return kPathNotFound;
   std::string host = ResolveMember(directory, name);
   int fd =
       open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0)
-    return DosError(errno, kGeneralFailure);
+  if (fd < 0) return DosError(errno, kGeneralFailure);
   file.fd = fd;
   // Keep the remembered names true without reading the directory again.
   if (directory.loaded) {

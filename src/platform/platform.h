@@ -50,6 +50,22 @@ Status WriteAll(File file, std::string_view bytes);
 // Closes the handle and marks it closed; closing a closed handle fails.
 Status Close(File& file);
 
+// Copies up to `length` bytes from `in` to `out` inside the system, each from its current
+// offset, adding what it moved to `copied`. Answers false when the system cannot copy between
+// these two files, or stopped: the caller then goes on by reading and writing, which meets any
+// real fault itself.
+bool CopyWithinSystem(File in, File out, std::uint64_t length, std::uint64_t& copied);
+
+// What tells whether an open file is still the one seen earlier, with the same contents.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+Status StampOf(File file, FileStamp& stamp);
+
 // Ends the process with `status`.
 [[noreturn]] void EndProcess(int status);
 #ifdef SHAR_FUZZING

@@ -13,8 +13,7 @@ void RewriteArchiveNames(ArgTable& args) {
     args.entries[i] = args.entries[i + 1];
   args.entries[args.count].clear();
   for (int i = 0; i < args.count; ++i) {
-    if (FindChar('.', args.entries[i].view()) == 0)
-      args.entries[i].append(".SHR");
+    if (FindChar('.', args.entries[i].view()) == 0) args.entries[i].append(".SHR");
   }
 }
 
@@ -41,8 +40,7 @@ void Reader::ProcessArchive(const FileEntry& entry) {
 
 void Reader::ReadArchiveLine() {
   line.clear();
-  if (!at_end)
-    StrictIO(out, input.EndOfFile(at_end), Site::kArchiveEndOfFile);
+  if (!at_end) StrictIO(out, input.EndOfFile(at_end), Site::kArchiveEndOfFile);
   if (!at_end) {
     StrictIO(out, input.ReadLine(line), Site::kArchiveRead);
     ++line_number;
@@ -57,8 +55,7 @@ void Reader::ReportArchiveError(std::string_view message) {
 }
 
 void Reader::CloseMemberOutput() {
-  if (!member_output.is_open())
-    return;
+  if (!member_output.is_open()) return;
   // The flush writes body lines, so it fails the run as a body write does.
   StrictIO(out, member_output.Flush(), Site::kMemberFlush);
   member_output.Close();

@@ -31,8 +31,7 @@ void Reader::CommandInterpreter() {
     line.clear();
     while ((line.empty() || line[0] == '#' || line[0] == ':') && !at_end)
       ReadArchiveLine();
-    if (at_end)
-      break;
+    if (at_end) break;
     BoundedText<20> word = Join<20>({NextToken(line.view(), 1, ' ').view(), " "});
     switch (FindText(word.view(), kKeywordText)) {
       case kNotFound:

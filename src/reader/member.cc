@@ -13,8 +13,7 @@ void Reader::ExtractMember() {
   member.ParseLeadChars();
   member.ParseDelimiter();
   member.ParseMemberName();
-  if (at_end)
-    return;
+  if (at_end) return;
   member.write = true;
   WriteMessage(Join({"  Member: ", member.name.view(), kLineEnd}).view());
   // These two errors cost only the member: its body is still read past.
@@ -34,24 +33,19 @@ void Reader::ExtractMember() {
     }
   }
   member.CopyMemberBody();
-  if (member.write)
-    CloseMemberOutput();
+  if (member.write) CloseMemberOutput();
 }
 
 void Member::ParseLeadChars() {
   lead_chars.clear();
   std::string_view line = reader.line.view();
-  if (NextToken(line, 1, ' ') != "sed")
-    return;
+  if (NextToken(line, 1, ' ') != "sed") return;
   int pattern = FindText("s/^", line);
-  if (pattern == 0)
-    return;
+  if (pattern == 0) return;
   int start = pattern + 3;
   int end = FindText("//", line);
-  if (end > start)
-    lead_chars.assign(line.substr(start - 1, end - start));
-  if (lead_chars.empty())
-    reader.ReportArchiveError("s/ Leading char error");
+  if (end > start) lead_chars.assign(line.substr(start - 1, end - start));
+  if (lead_chars.empty()) reader.ReportArchiveError("s/ Leading char error");
 }
 
 void Member::ParseDelimiter() {
@@ -68,8 +62,7 @@ void Member::ParseDelimiter() {
         delimiter.clear();
     }
   }
-  if (delimiter.empty())
-    reader.ReportArchiveError("No SHAR_EOF");
+  if (delimiter.empty()) reader.ReportArchiveError("No SHAR_EOF");
 }
 
 void Member::ParseMemberName() {
@@ -107,14 +100,12 @@ void Member::ParseMemberName() {
       name = candidate;
     }
   }
-  if (name.empty())
-    reader.ReportArchiveError("Missing filename");
+  if (name.empty()) reader.ReportArchiveError("Missing filename");
 }
 
 bool Member::FileExists() {
   platform::File file;
-  if (platform::ProbeOpen(reader.directory, name.view(), file) != 0)
-    return false;
+  if (platform::ProbeOpen(reader.directory, name.view(), file) != 0) return false;
   StrictIO(reader.out, platform::Close(file), Site::kProbeClose);
   return true;
 }
@@ -122,11 +113,9 @@ bool Member::FileExists() {
 void Member::CopyMemberBody() {
   for (;;) {
     reader.ReadArchiveLine();
-    if (reader.at_end)
-      return;
+    if (reader.at_end) return;
     LineText& line = reader.line;
-    if (line.view() == delimiter.view())
-      return;
+    if (line.view() == delimiter.view()) return;
     if (!lead_chars.empty()) {
       if (line.view().substr(0, lead_chars.size()) != lead_chars.view()) {
         reader.ReportArchiveError(

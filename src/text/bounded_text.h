@@ -32,13 +32,11 @@ class BoundedText {
     length_ = static_cast<unsigned char>(length_ + n);
   }
   void append(char c) {
-    if (length_ < Max)
-      bytes_[length_++] = c;
+    if (length_ < Max) bytes_[length_++] = c;
   }
   // Deletes `count` characters starting at the 0-based index `at` (clipped to the text).
   void erase(std::size_t at, std::size_t count) {
-    if (at >= length_)
-      return;
+    if (at >= length_) return;
     count = std::min(count, length_ - at);
     std::memmove(bytes_ + at, bytes_ + at + count, length_ - at - count);
     length_ = static_cast<unsigned char>(length_ - count);

@@ -11,32 +11,26 @@ void UpperBytes(std::string_view text, char* out) {
 }
 
 bool FoldedEqual(std::string_view disk, std::string_view wanted) {
-  if (disk.size() != wanted.size())
-    return false;
+  if (disk.size() != wanted.size()) return false;
   for (std::size_t i = 0; i < disk.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(disk[i]);
-    if (static_cast<char>(c >= 97 ? c - 32 : c) != wanted[i])
-      return false;
+    if (static_cast<char>(c >= 97 ? c - 32 : c) != wanted[i]) return false;
   }
   return true;
 }
 
 BoundedText<20> NextToken(std::string_view text, int start, char stop) {
   std::size_t skip = start > 1 ? static_cast<std::size_t>(start - 1) : 0;
-  if (skip >= text.size())
-    return {};
+  if (skip >= text.size()) return {};
   text.remove_prefix(skip);
   while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32)
     text.remove_prefix(1);
   int at = FindChar(stop, text);
-  if (at != 0)
-    text = text.substr(0, at - 1);
+  if (at != 0) text = text.substr(0, at - 1);
   return BoundedText<20>(text);
 }
 
-LineText Bracketed(std::string_view text) {
-  return Join({"[", text, "]"});
-}
+LineText Bracketed(std::string_view text) { return Join({"[", text, "]"}); }
 
 int FindChar(char c, std::string_view text) {
   const void* hit = text.empty() ? nullptr : std::memchr(text.data(), c, text.size());
@@ -48,10 +42,8 @@ int FindChar(char c, std::string_view text) {
 int FindText(std::string_view pattern, std::string_view text) {
   const std::size_t m = pattern.size();
   const std::size_t n = text.size();
-  if (m == 0 || n == 0 || m > n)
-    return 0;
-  if (m == 1)
-    return FindChar(pattern[0], text);
+  if (m == 0 || n == 0 || m > n) return 0;
+  if (m == 1) return FindChar(pattern[0], text);
   std::size_t shift[256];
   for (std::size_t& s : shift)
     s = m;
@@ -68,8 +60,7 @@ int FindText(std::string_view pattern, std::string_view text) {
     std::size_t k = 0;
     while (k < m && pattern[m - 1 - k] == text[e - k])
       ++k;
-    if (k == m)
-      return static_cast<int>(e - m + 2);
+    if (k == m) return static_cast<int>(e - m + 2);
     e += 1;
   }
   return 0;
@@ -92,7 +83,6 @@ PathParts SplitPath(std::string_view path) {
   }
   std::size_t period = rest.find('.');
   parts.name.assign(rest.substr(0, period));
-  if (period != std::string_view::npos)
-    parts.extension.assign(rest.substr(period));
+  if (period != std::string_view::npos) parts.extension.assign(rest.substr(period));
   return parts;
 }

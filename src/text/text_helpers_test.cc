@@ -8,8 +8,7 @@ namespace {
 
 // The leftmost occurrence by brute force, 1-based, as FindText must answer.
 int NaiveFind(std::string_view pattern, std::string_view text) {
-  if (pattern.empty() || text.empty() || pattern.size() > text.size())
-    return 0;
+  if (pattern.empty() || text.empty() || pattern.size() > text.size()) return 0;
   std::size_t at = text.find(pattern);
   return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
 }
@@ -54,8 +53,7 @@ TEST(FindText, AgreesWithNaiveSearchOnSmallAlphabet) {
   }
   for (const std::string& text : words) {
     for (const std::string& pattern : words) {
-      if (pattern.size() > 4)
-        continue;
+      if (pattern.size() > 4) continue;
       ASSERT_EQ(FindText(pattern, text), NaiveFind(pattern, text)) << pattern << " in " << text;
     }
   }

@@ -6,15 +6,7 @@
 
 namespace {
 
-constexpr std::size_t kBufferSize = 64 * 1024;
-
-// The index of the first carriage return or Ctrl-Z among the `size` bytes at `from`, or size.
-std::size_t ScanToStop(const char* from, std::size_t size) {
-  const void* cr = std::memchr(from, '\r', size);
-  std::size_t n = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - from) : size;
-  const void* ctrl_z = std::memchr(from, kCtrlZ, n);
-  return ctrl_z ? static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - from) : n;
-}
+constexpr std::size_t kBufferSize = kStreamBuffer;
 
 // Where each StrictIO operation stands in the fatal report: program area, then operation.
 struct SiteCode {
@@ -49,52 +41,49 @@ static_assert(std::size(kSiteCodes) == static_cast<std::size_t>(Site::kMemberFlu
 }  // namespace
 
 void WriteMessage(std::string_view text) {
-  if (!text.empty())
-    platform::WriteStandardError(text);
+  if (!text.empty()) platform::WriteStandardError(text);
 }
 
 InputText::InputText() : buffer_(new char[kBufferSize]) {}
 
 IOStatus InputText::Open(const std::string& host_path) {
-  if (file.is_open())
-    Close();
+  if (file.is_open()) Close();
   pos_ = end_ = 0;
-  exhausted_ = false;
+  stopped_ = false;
   return platform::OpenForReading(host_path, file);
 }
 
+// Text after a Ctrl-Z is never read, so the buffer ends at the first Ctrl-Z it holds and no
+// later read is made: every scan looks for carriage returns only.
 IOStatus InputText::Fill() {
   pos_ = end_ = 0;
-  if (exhausted_)
-    return 0;
+  if (stopped_) return 0;
   std::size_t got = 0;
   IOStatus status = platform::Read(file, buffer_.get(), kBufferSize, got);
   end_ = got;
-  if (status == 0 && got == 0)
-    exhausted_ = true;
+  if (const void* ctrl_z = std::memchr(buffer_.get(), kCtrlZ, got)) {
+    end_ = static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - buffer_.get());
+    stopped_ = true;
+  }
+  if (status == 0 && got == 0) stopped_ = true;
   return status;
 }
 
 IOStatus InputText::EndOfFile(bool& at_end) {
   at_end = true;
-  if (!file.is_open())
-    return kStreamNotOpen;
+  if (!file.is_open()) return kStreamNotOpen;
   if (pos_ == end_) {
-    if (IOStatus status = Fill())
-      return status;
-    if (pos_ == end_)
-      return 0;
+    if (IOStatus status = Fill()) return status;
   }
-  at_end = buffer_[pos_] == kCtrlZ;
+  at_end = pos_ == end_;
   return 0;
 }
 
 IOStatus InputText::ReadLine(LineText& line) {
   line.clear();
-  if (!file.is_open())
-    return kStreamNotOpen;
+  if (!file.is_open()) return kStreamNotOpen;
   std::size_t taken = 0;
-  while (taken < LineText::kMax) {
+  for (;;) {
     if (pos_ == end_) {
       IOStatus status = Fill();
       if (status != 0 || pos_ == end_) {
@@ -102,50 +91,66 @@ IOStatus InputText::ReadLine(LineText& line) {
         return status;
       }
     }
-    std::size_t limit = std::min(end_ - pos_, LineText::kMax - taken);
     const char* from = buffer_.get() + pos_;
-    std::size_t n = ScanToStop(from, limit);
+    std::size_t limit = std::min(end_ - pos_, LineText::kMax - taken);
+    const char* cr = static_cast<const char*>(std::memchr(from, '\r', limit));
+    std::size_t n = cr ? static_cast<std::size_t>(cr - from) : limit;
     std::memcpy(line.data() + taken, from, n);
     taken += n;
     pos_ += n;
-    if (n < limit)
-      break;
+    if (cr) {
+      line.set_size(taken);
+      ++pos_;
+      return SkipLineFeed();
+    }
+    if (taken == LineText::kMax) {
+      line.set_size(taken);
+      return SkipRest();
+    }
   }
-  line.set_size(taken);
-  return SkipRest();
+}
+
+IOStatus InputText::SkipLineFeed() {
+  if (pos_ == end_) {
+    if (IOStatus status = Fill()) return status;
+    if (pos_ == end_) return 0;
+  }
+  if (buffer_[pos_] == '\n') ++pos_;
+  return 0;
 }
 
 IOStatus InputText::SkipRest() {
   for (;;) {
     if (pos_ == end_) {
-      if (IOStatus status = Fill())
-        return status;
-      if (pos_ == end_)
-        return 0;
+      if (IOStatus status = Fill()) return status;
+      if (pos_ == end_) return 0;
     }
-    pos_ += ScanToStop(buffer_.get() + pos_, end_ - pos_);
-    if (pos_ == end_)
+    const char* from = buffer_.get() + pos_;
+    const char* cr = static_cast<const char*>(std::memchr(from, '\r', end_ - pos_));
+    if (cr == nullptr) {
+      pos_ = end_;
       continue;
-    if (buffer_[pos_] == kCtrlZ)
-      return 0;
-    ++pos_;  // the carriage return
-    if (pos_ == end_) {
-      if (IOStatus status = Fill())
-        return status;
-      if (pos_ == end_)
-        return 0;
     }
-    if (buffer_[pos_] == '\n')
-      ++pos_;
-    return 0;
+    pos_ += static_cast<std::size_t>(cr - from) + 1;
+    return SkipLineFeed();
   }
+}
+
+IOStatus InputText::ReadBlock(std::string_view& block) {
+  block = {};
+  if (!file.is_open()) return kStreamNotOpen;
+  if (pos_ == end_) {
+    if (IOStatus status = Fill()) return status;
+  }
+  block = std::string_view(buffer_.get() + pos_, end_ - pos_);
+  pos_ = end_;
+  return 0;
 }
 
 IOStatus InputText::Close() {
   pos_ = end_ = 0;
-  exhausted_ = false;
-  if (!file.is_open())
-    return kStreamNotOpen;
+  stopped_ = false;
+  if (!file.is_open()) return kStreamNotOpen;
   return platform::Close(file);
 }
 
@@ -156,31 +161,30 @@ void OutputText::Attach(platform::File target) {
   used_ = 0;
 }
 
+// A full buffer goes out at once, so writes fall at the same places of the stream however
+// it was cut into texts.
 IOStatus OutputText::WriteText(std::string_view text) {
-  if (!file.is_open())
-    return kStreamNotOpen;
-  if (used_ + text.size() > kBufferSize) {
-    if (IOStatus status = Flush())
-      return status;
-    if (text.size() >= kBufferSize)
-      return platform::WriteAll(file, text);
+  if (!file.is_open()) return kStreamNotOpen;
+  while (!text.empty()) {
+    std::size_t n = std::min(text.size(), kBufferSize - used_);
+    std::memcpy(buffer_.get() + used_, text.data(), n);
+    used_ += n;
+    text.remove_prefix(n);
+    if (used_ == kBufferSize) {
+      if (IOStatus status = Flush()) return status;
+    }
   }
-  std::memcpy(buffer_.get() + used_, text.data(), text.size());
-  used_ += text.size();
   return 0;
 }
 
 IOStatus OutputText::WriteLine(std::string_view text) {
-  if (IOStatus status = WriteText(text))
-    return status;
+  if (IOStatus status = WriteText(text)) return status;
   return WriteText(kLineEnd);
 }
 
 IOStatus OutputText::Flush() {
-  if (!file.is_open())
-    return kStreamNotOpen;
-  if (used_ == 0)
-    return 0;
+  if (!file.is_open()) return kStreamNotOpen;
+  if (used_ == 0) return 0;
   std::size_t pending = used_;
   used_ = 0;
   return platform::WriteAll(file, std::string_view(buffer_.get(), pending));
@@ -188,8 +192,7 @@ IOStatus OutputText::Flush() {
 
 IOStatus OutputText::Close() {
   used_ = 0;
-  if (!file.is_open())
-    return kStreamNotOpen;
+  if (!file.is_open()) return kStreamNotOpen;
   return platform::Close(file);
 }
 
@@ -201,8 +204,7 @@ std::string SiteLocation(Site site) {
 }
 
 void StrictIO(OutputText& standard_output, IOStatus status, Site site) {
-  if (status != 0)
-    FatalError(standard_output, status, site);
+  if (status != 0) FatalError(standard_output, status, site);
 }
 
 void FatalError(OutputText& standard_output, IOStatus status, Site site) {

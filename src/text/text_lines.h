@@ -19,6 +19,7 @@ constexpr IOStatus kStreamNotOpen = 103;
 constexpr IOStatus kOutOfMemory = 203;
 
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::size_t kStreamBuffer = 64 * 1024;  // bytes a stream reads or writes at a time
 constexpr char kCtrlZ = 26;
 
 // Writes `text` to the standard error handle at once, unbuffered; a failure is ignored.
@@ -35,19 +36,24 @@ struct InputText {
   // Takes characters up to the next carriage return or Ctrl-Z, at most 255, then discards the
   // rest of the line up to and including its carriage return and a line feed right after it.
   IOStatus ReadLine(LineText& line);
+  // Takes the bytes that lines would next be read from, as many as the buffer holds: up to
+  // the first Ctrl-Z, and empty at the end.
+  IOStatus ReadBlock(std::string_view& block);
   IOStatus Close();
 
   platform::File file;
 
  private:
   IOStatus Fill();
+  // Discards a line feed that comes next.
+  IOStatus SkipLineFeed();
   // Discards up to and including the next carriage return and a line feed right after it.
   IOStatus SkipRest();
 
   std::unique_ptr<char[]> buffer_;
   std::size_t pos_ = 0;
-  std::size_t end_ = 0;
-  bool exhausted_ = false;  // the file returned its last byte
+  std::size_t end_ = 0;   // the buffer's bytes end here, or at the first Ctrl-Z
+  bool stopped_ = false;  // the file gave its last byte, or a Ctrl-Z: read no more
 };
 
 // A file or standard output written through a buffer.

@@ -22,8 +22,7 @@ std::vector<std::string> ReadLines(const std::string& bytes) {
   for (;;) {
     bool at_end = false;
     EXPECT_EQ(input.EndOfFile(at_end), 0);
-    if (at_end)
-      break;
+    if (at_end) break;
     EXPECT_EQ(input.ReadLine(line), 0);
     lines.emplace_back(line.view());
   }

@@ -19,7 +19,7 @@ std::string DelimiterFor(const std::vector<std::string>& contents) {
     files.entries.push_back(FileEntry{{contents[i].size(), "f", path}, {}});
   }
   InputText input;
-  return std::string(ChooseDelimiter(files, input).view());
+  return std::string(ChooseDelimiter(files, SurveyMembers(files, input), input).view());
 }
 
 TEST(ChooseDelimiter, FirstWordNoLineOrPieceEquals) {
@@ -59,7 +59,7 @@ TEST(ChooseDelimiter, PassesOverFilesThatCannotBeOpened) {
   FileList files;
   files.entries.push_back(FileEntry{{1, "gone", "/nonexistent/gone"}, {}});
   InputText input;
-  EXPECT_EQ(ChooseDelimiter(files, input).view(), "SHAR_EOF");
+  EXPECT_EQ(ChooseDelimiter(files, SurveyMembers(files, input), input).view(), "SHAR_EOF");
 }
 
 TEST(ShellWord, QuotesWhatAShellWouldRead) {
