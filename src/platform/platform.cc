@@ -113,7 +113,8 @@ bool MatchPart(std::string_view pattern, std::string_view text) {
   return text.size() <= pattern.size();
 }
 
-// Names DOS cannot hold: hidden ones (a leading period) and any with a control character.
+// Whether the search may deliver a name: not hidden (a leading period), and free of control
+// characters, which no DOS name holds.
 bool Selectable(std::string_view name) {
   if (name.empty() || name[0] == '.') return false;
   for (char c : name) {

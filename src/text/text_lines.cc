@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr std::size_t kBufferSize = kStreamBuffer;
-
 // Where each StrictIO operation stands in the fatal report: program area, then operation.
 struct SiteCode {
   unsigned area;
@@ -44,7 +42,7 @@ void WriteMessage(std::string_view text) {
   if (!text.empty()) platform::WriteStandardError(text);
 }
 
-InputText::InputText() : buffer_(new char[kBufferSize]) {}
+InputText::InputText() : buffer_(new char[kStreamBuffer]) {}
 
 IOStatus InputText::Open(const std::string& host_path) {
   if (file.is_open()) Close();
@@ -59,7 +57,7 @@ IOStatus InputText::Fill() {
   pos_ = end_ = 0;
   if (stopped_) return 0;
   std::size_t got = 0;
-  IOStatus status = platform::Read(file, buffer_.get(), kBufferSize, got);
+  IOStatus status = platform::Read(file, buffer_.get(), kStreamBuffer, got);
   end_ = got;
   if (const void* ctrl_z = std::memchr(buffer_.get(), kCtrlZ, got)) {
     end_ = static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - buffer_.get());
@@ -154,7 +152,7 @@ IOStatus InputText::Close() {
   return platform::Close(file);
 }
 
-OutputText::OutputText() : buffer_(new char[kBufferSize]) {}
+OutputText::OutputText() : buffer_(new char[kStreamBuffer]) {}
 
 void OutputText::Attach(platform::File target) {
   file = target;
@@ -166,11 +164,11 @@ void OutputText::Attach(platform::File target) {
 IOStatus OutputText::WriteText(std::string_view text) {
   if (!file.is_open()) return kStreamNotOpen;
   while (!text.empty()) {
-    std::size_t n = std::min(text.size(), kBufferSize - used_);
+    std::size_t n = std::min(text.size(), kStreamBuffer - used_);
     std::memcpy(buffer_.get() + used_, text.data(), n);
     used_ += n;
     text.remove_prefix(n);
-    if (used_ == kBufferSize) {
+    if (used_ == kStreamBuffer) {
       if (IOStatus status = Flush()) return status;
     }
   }

@@ -102,7 +102,7 @@ enum class Site {
 // "SSSS:OOOO", the fixed location of `site` in the fatal report.
 std::string SiteLocation(Site site);
 
-// Ends the run if `status` is not 0: standard output is flushed and closed, the report
+// Ends the run if `status` is not 0: standard output is flushed, the report
 // "Runtime error NNN at SSSS:OOOO." goes to standard output (to the standard error handle if
 // standard output cannot take it), and the process ends with `status`.
 void StrictIO(OutputText& standard_output, IOStatus status, Site site);

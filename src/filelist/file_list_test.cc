@@ -1,0 +1,67 @@
+#include "filelist/file_list.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <fstream>
+#include <string>
+
+#include "../tests/scratch.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+TEST(BuildFileList, ListsInArgumentOrderAndLeavesOutEmptyFiles) {
+  ScratchDir dir;
+  WriteFile(dir / "b.txt", "b");
+  WriteFile(dir / "a.txt", "a");
+  WriteFile(dir / "empty.txt", "");
+  ArgTable args;
+  args.count = 2;
+  args.entries[0].assign(dir / "B.TXT");
+  args.entries[1].assign(dir / "*.TXT");
+  FileList list;
+  OutputText out;
+  BuildFileList(args, list, out);
+  std::vector<std::string> names;
+  for (const FileEntry& entry : list.entries)
+    names.push_back(entry.found.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"b.txt", "a.txt", "b.txt"}));
+}
+
+// Memory that runs out while the list is built ends the run with error 203.
+TEST(BuildFileListDeathTest, OutOfMemory) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer's shadow memory needs no address limit";
+  ScratchDir dir;
+  for (int i = 0; i < 20000; ++i)
+    WriteFile(dir / ("file" + std::to_string(i)), "x");
+  ArgTable args;
+  args.count = 1;
+  args.entries[0].assign(dir / "*");
+  auto build = [&] {
+    // Leave the process little more address space than it uses already.
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    rlim_t limit = static_cast<rlim_t>(pages) * 4096 + (1 << 20);
+    struct rlimit rl = {limit, limit};
+    setrlimit(RLIMIT_AS, &rl);
+    FileList list;
+    OutputText out;
+    out.Attach(platform::StandardOutput());
+    BuildFileList(args, list, out);
+  };
+  EXPECT_EXIT(build(), testing::ExitedWithCode(203), "");
+}
+
+}  // namespace
