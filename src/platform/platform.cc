@@ -264,11 +264,6 @@ bool WildcardMatch(std::string_view pattern, std::string_view disk) {
          MatchPart(pattern_extension, name_extension);
 }
 
-std::string HostPath(std::string_view dos_path) {
-  DosPath path = ParseDosPath(dos_path);
-  return ResolveComponents(path, path.components.size());
-}
-
 Status SearchFirst(std::string_view pattern, unsigned mask, DirectorySearch& search,
                    SearchResult& result) {
   search = DirectorySearch{};

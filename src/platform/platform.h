@@ -91,6 +91,8 @@ struct DirectorySearch {
 
 // Starts a search for `pattern`, a DOS path whose last component may hold "*" and "?"; fills
 // `result` with the first match and answers 0, or answers kFileNotFound when there is none.
+// A drive prefix names the current directory, a leading "\" or "/" the root, and every
+// directory is looked up without regard to case.
 Status SearchFirst(std::string_view pattern, unsigned mask, DirectorySearch& search,
                    SearchResult& result);
 // Fills `result` with the next match and answers 0, or answers kFileNotFound.
@@ -99,10 +101,6 @@ Status SearchNext(DirectorySearch& search, SearchResult& result);
 // Whether the name part `disk`, the way the file system stores it, matches the DOS wildcard
 // pattern `pattern` (upper case, "*" and "?" in either half of a NAME.EXT form).
 bool WildcardMatch(std::string_view pattern, std::string_view disk);
-
-// Maps a DOS path onto the host: a drive prefix names the current directory, a leading "\" or
-// "/" the root, and every component is matched against the disk without regard to case.
-std::string HostPath(std::string_view dos_path);
 
 // The current directory, where extract mode creates its member files. It remembers the names
 // the directory holds so that looking a name up without regard to case costs no scan of the

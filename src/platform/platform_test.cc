@@ -70,20 +70,34 @@ TEST(WildcardMatch, DosRules) {
         << c.pattern << " vs " << c.disk;
 }
 
-TEST(HostPath, LooksUpEveryComponentWithoutCase) {
+// Where the search found each match, as the host names it.
+std::vector<std::string> SearchPaths(const std::string& pattern) {
+  std::vector<std::string> paths;
+  platform::DirectorySearch search;
+  platform::SearchResult found;
+  for (int status = platform::SearchFirst(pattern, platform::kNormalFiles, search, found);
+       status == 0; status = platform::SearchNext(search, found))
+    paths.push_back(found.host_path);
+  return paths;
+}
+
+TEST(DirectorySearch, LooksUpEveryDirectoryWithoutCase) {
   ScratchDir dir;
   WriteFile(dir / "Sub/Deeper/notes.txt", "x");
   WriteFile(dir / "Sub/Deeper/NOTES.TXT", "y");
   WriteFile(dir / "Sub/deeper/zz", "z");
   std::string base = dir.path().string();
+  using Paths = std::vector<std::string>;
   // An exact match wins over a folded one, and among folded matches the smallest name.
-  EXPECT_EQ(platform::HostPath(base + "/SUB/DEEPER/NOTES.TXT"), base + "/Sub/Deeper/NOTES.TXT");
-  EXPECT_EQ(platform::HostPath(base + "\\SUB\\\\deeper\\NOTES.TXT"),
-            base + "/Sub/deeper/NOTES.TXT");
-  EXPECT_EQ(platform::HostPath(base + "/SUB/MISSING/X"), base + "/Sub/MISSING/X");
+  EXPECT_EQ(SearchPaths(base + "/SUB/DEEPER/NOTES.TXT"),
+            (Paths{base + "/Sub/Deeper/NOTES.TXT", base + "/Sub/Deeper/notes.txt"}));
+  EXPECT_EQ(SearchPaths(base + "\\SUB\\\\deeper\\ZZ"), (Paths{base + "/Sub/deeper/zz"}));
+  EXPECT_EQ(SearchPaths(base + "/SUB/MISSING/*.*"), Paths{});
   InDirectory in(dir.path());
-  EXPECT_EQ(platform::HostPath("C:SUB\\DEEPER\\ZZ"), "./Sub/Deeper/ZZ");
-  EXPECT_EQ(platform::HostPath("SUB/DEEPER/NOTES.TXT"), "./Sub/Deeper/NOTES.TXT");
+  EXPECT_EQ(SearchPaths("C:SUB\\DEEPER\\*.*"),
+            (Paths{"./Sub/Deeper/NOTES.TXT", "./Sub/Deeper/notes.txt"}));
+  EXPECT_EQ(SearchPaths("sub/deeper/zz"), Paths{});  // what is wanted is already upper case
+  EXPECT_EQ(SearchPaths("SUB/deeper/ZZ"), (Paths{"./Sub/deeper/zz"}));
 }
 
 TEST(DirectorySearch, DeliversOnlyWhatDosCouldHold) {
