@@ -108,9 +108,9 @@ void CheckHelpers(std::string_view data) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data), size);
   CheckHelpers(bytes);
-  // An odd first byte repeats the input past the reader's 64 KiB buffer, so that lines and
-  // their ends fall on its edges.
-  if (size > 0 && (data[0] & 1)) {
+  // One input in eight (by its first byte) is repeated past the reader's 64 KiB buffer, so
+  // that lines and their ends fall on its edges.
+  if (size > 0 && data[0] % 8 == 1) {
     std::string repeated;
     while (repeated.size() < 66000)
       repeated += bytes;
