@@ -176,6 +176,13 @@ IOStatus OutputText::WriteText(std::string_view text) {
 }
 
 IOStatus OutputText::WriteLine(std::string_view text) {
+  // Most lines fit whole into the buffer.
+  if (file.is_open() && used_ + text.size() + kLineEnd.size() < kStreamBuffer) {
+    std::memcpy(buffer_.get() + used_, text.data(), text.size());
+    std::memcpy(buffer_.get() + used_ + text.size(), kLineEnd.data(), kLineEnd.size());
+    used_ += text.size() + kLineEnd.size();
+    return 0;
+  }
   if (IOStatus status = WriteText(text)) return status;
   return WriteText(kLineEnd);
 }
