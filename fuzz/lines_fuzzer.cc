@@ -121,7 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(line.size() <= 255, "a line holds at most 255 characters");
     Check(line.find_first_of("\r\x1A") == std::string::npos, "no CR or Ctrl-Z in a line");
   }
-  Check(lines == ModelLines(bytes), "the reader follows the line rules");
+  const std::vector<std::string> model = ModelLines(bytes);
+  Check(lines == model, "the reader follows the line rules");
 
   // The survey, fed in blocks whose sizes come from the input, as the reader gives them.
   if (!bytes.empty()) {
@@ -133,8 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       at += block;
     }
     survey.Finish(bytes.size());
-    Check(survey.plain == ModelPlain(bytes), "the survey tells plain files");
-    Check(!ModelStartsWith(bytes, "SHAR") || survey.may_start_with_word,
+    Check(survey.plain == ModelPlain(bytes, model), "the survey tells plain files");
+    Check(!ModelStartsWith(model, "SHAR") || survey.may_start_with_word,
           "the survey sees every line that may start with the word");
   }
   return 0;

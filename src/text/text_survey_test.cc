@@ -28,8 +28,9 @@ TextSurvey Survey(const std::string& bytes, const std::vector<std::size_t>& size
 
 void ExpectAgreesWithModel(const std::string& bytes, const std::vector<std::size_t>& sizes) {
   TextSurvey survey = Survey(bytes, sizes);
-  EXPECT_EQ(survey.plain, ModelPlain(bytes)) << testing::PrintToString(bytes);
-  if (ModelStartsWith(bytes, "SHAR")) {
+  const std::vector<std::string> lines = ModelLines(bytes);
+  EXPECT_EQ(survey.plain, ModelPlain(bytes, lines)) << testing::PrintToString(bytes);
+  if (ModelStartsWith(lines, "SHAR")) {
     EXPECT_TRUE(survey.may_start_with_word) << testing::PrintToString(bytes);
   }
   if (bytes.find('S') == std::string::npos) {
@@ -74,7 +75,7 @@ TEST(TextSurvey, Cases) {
       TextSurvey survey = Survey(c.bytes, std::vector<std::size_t>(c.bytes.size(), block));
       EXPECT_EQ(survey.plain, c.plain) << c.name << ", blocks of " << block;
       EXPECT_EQ(survey.may_start_with_word, c.word) << c.name << ", blocks of " << block;
-      EXPECT_EQ(ModelPlain(c.bytes), c.plain) << c.name;
+      EXPECT_EQ(ModelPlain(c.bytes, ModelLines(c.bytes)), c.plain) << c.name;
     }
   }
 }
