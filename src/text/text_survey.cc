@@ -21,13 +21,15 @@ struct RunFacts {
 };
 
 // Up to 32 chunks from `p` (`n` bytes, with four more readable after them), in a loop simple
-// enough to run on vector registers, built for wide ones too where the machine has them.
+// enough to run on vector registers, built for wide ones too where the machine has them. It
+// looks for the word's first two bytes only; a run where they follow a line break is looked
+// at again for all four, which is rare.
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target_clones("avx2", "default")))
 #endif
 RunFacts
 ExamineRun(const unsigned char* p, std::size_t n, const unsigned char* word) {
-  const unsigned char w0 = word[0], w1 = word[1], w2 = word[2], w3 = word[3];
+  const unsigned char w0 = word[0], w1 = word[1];
   RunFacts facts;
   unsigned char bare = 0, found = 0;
   for (std::size_t c = 0, k = 0; c < n; c += kChunk, ++k) {
@@ -37,13 +39,13 @@ ExamineRun(const unsigned char* p, std::size_t n, const unsigned char* word) {
       unsigned char is_cr = p[i] == '\r';
       cr |= is_cr;
       bare |= is_cr & (p[i + 1] != '\n');
-      found |= (is_cr | (p[i] == '\n')) & (p[i + 1] == w0) & (p[i + 2] == w1) & (p[i + 3] == w2) &
-               (p[i + 4] == w3);
+      found |= (is_cr | (p[i] == '\n')) & (p[i + 1] == w0) & (p[i + 2] == w1);
     }
     if (!cr) facts.no_return |= std::uint32_t{1} << k;
   }
   facts.bare = bare;
-  facts.word = found;
+  for (std::size_t i = 0; found && !facts.word && i < n; ++i)
+    facts.word = IsLineBreak(p[i]) && std::memcmp(p + i + 1, word, 4) == 0;
   return facts;
 }
 
