@@ -70,7 +70,7 @@ void TextSurvey::Add(std::string_view text) {
   std::memcpy(window, tail_ + 4, 4);
   std::size_t joined = std::min<std::size_t>(n, 4);
   std::memcpy(window + 4, p, joined);
-  if (tail_[7] == '\r' && p[0] != '\n' && at > 0) plain = false;
+  if (tail_[7] == '\r' && p[0] != '\n') plain = false;
   for (std::size_t j = 0; j < 4; ++j) {
     if (!IsLineBreak(window[j])) continue;
     std::size_t k = 0;
@@ -129,7 +129,7 @@ void TextSurvey::CheckLineLength(const unsigned char* p, std::size_t chunk_begin
 
 void TextSurvey::Finish(std::uint64_t file_size) {
   // An empty file has no lines to give back as its bytes.
-  if (size == 0 || size != file_size || (size > 0 && tail_[7] == '\r')) plain = false;
+  if (size == 0 || size != file_size || tail_[7] == '\r') plain = false;
   if (size > line_start_ && size - line_start_ > kLongestLine) plain = false;
   ends_with_line_end = size >= 2 && tail_[6] == '\r' && tail_[7] == '\n';
 }
