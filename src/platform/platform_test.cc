@@ -25,15 +25,18 @@ class InDirectory {
   std::filesystem::path saved_;
 };
 
-std::vector<std::string> SearchNames(const std::string& pattern) {
-  std::vector<std::string> names;
+// Every match of `pattern`: its stored name (or, with `paths`, where the host finds it).
+std::vector<std::string> Search(const std::string& pattern, bool paths = false) {
+  std::vector<std::string> matches;
   platform::DirectorySearch search;
   platform::SearchResult found;
   for (int status = platform::SearchFirst(pattern, platform::kNormalFiles, search, found);
        status == 0; status = platform::SearchNext(search, found))
-    names.push_back(found.name);
-  return names;
+    matches.push_back(paths ? found.host_path : found.name);
+  return matches;
 }
+std::vector<std::string> SearchNames(const std::string& pattern) { return Search(pattern); }
+std::vector<std::string> SearchPaths(const std::string& pattern) { return Search(pattern, true); }
 
 TEST(WildcardMatch, DosRules) {
   struct Case {
@@ -68,17 +71,6 @@ TEST(WildcardMatch, DosRules) {
   for (const Case& c : cases)
     EXPECT_EQ(platform::WildcardMatch(c.pattern, c.disk), c.expected)
         << c.pattern << " vs " << c.disk;
-}
-
-// Where the search found each match, as the host names it.
-std::vector<std::string> SearchPaths(const std::string& pattern) {
-  std::vector<std::string> paths;
-  platform::DirectorySearch search;
-  platform::SearchResult found;
-  for (int status = platform::SearchFirst(pattern, platform::kNormalFiles, search, found);
-       status == 0; status = platform::SearchNext(search, found))
-    paths.push_back(found.host_path);
-  return paths;
 }
 
 TEST(DirectorySearch, LooksUpEveryDirectoryWithoutCase) {
