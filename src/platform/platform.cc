@@ -311,11 +311,10 @@ Status CreateExclusive(WorkingDirectory& directory, std::string_view name, File&
       open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return DosError(errno, kGeneralFailure);
   file.fd = fd;
-  // Keep the remembered names true without reading the directory again.
+  // Keep the remembered names true without reading the directory again. The name made is
+  // the upper-case name asked for: any other case of it would have been found and refused.
   if (directory.loaded) {
-    std::string folded(host.size(), '\0');
-    UpperBytes(host, folded.data());
-    directory.folded.try_emplace(folded, host);
+    directory.folded.try_emplace(host, host);
     struct stat st;
     if (stat(".", &st) == 0) {
       directory.changed_sec = st.st_mtim.tv_sec;
