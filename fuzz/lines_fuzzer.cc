@@ -1,5 +1,5 @@
-// Checks the line reader against a byte-by-byte model of the line rules, the survey of a
-// file's lines against the same model, and the text helpers against their own rules, on
+// Checks the line reader against a byte-by-byte model of the line rules, the body copy of
+// create mode against the same model, and the text helpers against their own rules, on
 // arbitrary bytes.
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@
 #include "tests/line_model.h"
 #include "text/text_helpers.h"
 #include "text/text_lines.h"
-#include "text/text_survey.h"
+#include "writer/member_body.h"
 
 namespace {
 
@@ -24,32 +24,79 @@ void Check(bool ok, const char* what) {
   }
 }
 
-std::vector<std::string> ReaderLines(const std::string& bytes) {
-  static const std::string path = [] {
-    char name[] = "/tmp/shar-lines-XXXXXX";
-    int fd = mkstemp(name);
-    close(fd);
-    static std::string made = name;
-    std::atexit([] { unlink(made.c_str()); });
-    return made;
-  }();
-  int fd = open(path.c_str(), O_WRONLY | O_TRUNC);
+// A scratch file of the fuzzer's own, removed at its end.
+std::string ScratchFile(const char* pattern) {
+  static std::vector<std::string> made;
+  if (made.empty())
+    std::atexit([] {
+      for (const std::string& name : made)
+        unlink(name.c_str());
+    });
+  std::string name = pattern;
+  int fd = mkstemp(name.data());
+  Check(fd >= 0, "scratch file");
+  close(fd);
+  made.push_back(name);
+  return name;
+}
+
+const std::string& InputPath() {
+  static const std::string path = ScratchFile("/tmp/shar-lines-XXXXXX");
+  return path;
+}
+const std::string& BodyPath() {
+  static const std::string path = ScratchFile("/tmp/shar-body-XXXXXX");
+  return path;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::string bytes;
+  int fd = open(path.c_str(), O_RDONLY);
+  char buffer[65536];
+  for (ssize_t n; fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0;)
+    bytes.append(buffer, n);
+  close(fd);
+  return bytes;
+}
+
+std::vector<ModelLine> ReaderLines(const std::string& bytes) {
+  int fd = open(InputPath().c_str(), O_WRONLY | O_TRUNC);
   Check(fd >= 0 && write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()),
         "scratch file");
   close(fd);
   InputText input;
-  Check(input.Open(path) == 0, "open");
-  std::vector<std::string> lines;
+  Check(input.Open(InputPath()) == 0, "open");
+  std::vector<ModelLine> lines;
   LineText line;
+  LineFacts facts;
   for (;;) {
     bool at_end = true;
     Check(input.EndOfFile(at_end) == 0, "end of file");
     if (at_end) break;
-    Check(input.ReadLine(line) == 0, "read");
-    lines.emplace_back(line.view());
+    Check(input.ReadLine(line, facts) == 0, "read");
+    lines.push_back({std::string(line.view()), facts.cut, facts.ending == LineEnding::kFeed});
   }
   input.Close();
   return lines;
+}
+
+// Copies `text` as create mode does, in blocks whose sizes come from `sizes`, stopping at the
+// word `stop`; answers the body written and whether the copy went through.
+std::string BodyOf(std::string_view text, std::string_view sizes, std::int64_t stop, bool& whole,
+                   BodyCopy& copy) {
+  OutputText out;
+  out.Attach(platform::File{open(BodyPath().c_str(), O_WRONLY | O_TRUNC)});
+  copy.out = &out;
+  copy.stop_word = stop;
+  whole = true;
+  for (std::size_t at = 0, i = 0; whole && at < text.size(); ++i) {
+    std::size_t block = 1 + static_cast<unsigned char>(sizes[i % sizes.size()]) * (i % 3 + 1);
+    whole = copy.Add(text.substr(at, block));
+    at += block;
+  }
+  if (whole) whole = copy.Finish();
+  Check(out.Flush() == 0 && out.Close() == 0, "body file");
+  return ReadAll(BodyPath());
 }
 
 int NaiveFind(std::string_view pattern, std::string_view text) {
@@ -116,27 +163,47 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       repeated += bytes;
     bytes = repeated;
   }
-  std::vector<std::string> lines = ReaderLines(bytes);
-  for (const std::string& line : lines) {
-    Check(line.size() <= 255, "a line holds at most 255 characters");
-    Check(line.find_first_of("\r\x1A") == std::string::npos, "no CR or Ctrl-Z in a line");
+  const std::vector<ModelLine> model = ModelLineFacts(bytes);
+  const std::vector<ModelLine> lines = ReaderLines(bytes);
+  Check(lines.size() == model.size(), "the reader finds the lines the rules find");
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    Check(lines[i].text.size() <= 255, "a line holds at most 255 characters");
+    Check(lines[i].text.find_first_of("\r\n\x1A") == std::string::npos, "no line end in a line");
+    Check(lines[i].text == model[i].text, "the reader follows the line rules");
+    Check(lines[i].cut == model[i].cut && lines[i].feed == model[i].feed, "how a line ended");
   }
-  const std::vector<std::string> model = ModelLines(bytes);
-  Check(lines == model, "the reader follows the line rules");
 
-  // The survey, fed in blocks whose sizes come from the input, as the reader gives them.
-  if (!bytes.empty()) {
-    TextSurvey survey("SHAR_EOF");
-    std::string_view readable = std::string_view(bytes).substr(0, bytes.find('\x1A'));
-    for (std::size_t at = 0, i = 0; at < readable.size(); ++i) {
-      std::size_t block = 1 + static_cast<unsigned char>(bytes[i % bytes.size()]) * (i % 3 + 1);
-      survey.Add(readable.substr(at, block));
-      at += block;
+  // The body copy, fed in blocks whose sizes come from the input, as the reader gives them:
+  // every line as a DOS line, the first cut line told, every word noted, and a copy that
+  // stops at a word ends right before the first line that is that word.
+  if (bytes.empty()) return 0;
+  std::string_view text = std::string_view(bytes).substr(0, bytes.find('\x1A'));
+  std::string expected;
+  long first_cut = 0;
+  std::int64_t stop = -1;
+  std::string before_stop;
+  TakenWords words;
+  for (std::size_t i = 0; i < model.size(); ++i) {
+    if (model[i].cut && first_cut == 0) first_cut = static_cast<long>(i) + 1;
+    std::int64_t number = WordNumber(model[i].text);
+    words.Note(number);
+    if (number >= 0 && stop < 0) {
+      stop = number;
+      before_stop = expected;
     }
-    survey.Finish(bytes.size());
-    Check(survey.plain == ModelPlain(bytes, model), "the survey tells plain files");
-    Check(!ModelStartsWith(model, "SHAR") || survey.may_start_with_word,
-          "the survey sees every line that may start with the word");
+    expected += model[i].text + "\r\n";
+  }
+  TakenWords noted;
+  BodyCopy all(nullptr, &noted, -1);
+  bool whole = false;
+  Check(BodyOf(text, bytes, -1, whole, all) == expected && whole, "the body is the lines");
+  Check(all.first_cut == first_cut, "the first cut line");
+  Check(all.lines == static_cast<long>(model.size()), "the line count");
+  Check(noted.taken == words.taken, "every word is noted");
+  if (stop >= 0) {
+    BodyCopy stopped(nullptr, nullptr, -1);
+    Check(BodyOf(text, bytes, stop, whole, stopped) == before_stop && !whole,
+          "the copy stops before the word");
   }
   return 0;
 }

@@ -1,5 +1,5 @@
-// Archives no packer would write: binary bytes, huge lines, no carriage returns, a Ctrl-Z
-// first, cut command lines, bodies that never end, thousands of members. Each gives the
+// Archives no packer would write: binary bytes, huge lines, a Ctrl-Z first, cut command
+// lines, bodies that never end, thousands of members. Each gives the
 // messages the line and command rules make of it, status 0, and touches nothing outside the
 // current directory.
 #include <gtest/gtest.h>
@@ -56,20 +56,18 @@ TEST(BadArchives, Table) {
        {{"BIN", "\0\xFF\0\r\n"s}}},
       {"a line of 100 KB is cut to 255",
        "#\r\necho " + x100k + "\r\ncat << \\E > BIG\r\n" + x100k + "\r\nE\r\n",
-       std::string(250, 'x') + "\r\n  Member: BIG\r\n",
+       std::string(250, 'x') +
+           "\r\n  Member: BIG\r\nshar:  WARNING!  Line cut to 255 characters: [BIG] Line: 4\r\n",
        {{"BIG", std::string(255, 'x') + "\r\n"}}},
-      {"no carriage return at all: one line, a comment",
-       "#\necho hi\ncat << \\E > A\nx\nE\n",
-       "",
-       {}},
-      {"no carriage return, longer than a line: the rest is skipped",
-       "#" + std::string(300, '\n') + "echo hi\n",
-       "",
-       {}},
+      {"no carriage return at all: Unix lines, kept in the member",
+       "#\necho hi\ncat << \\E > A\nx\n\nE\n",
+       "hi\r\n  Member: A\r\n",
+       {{"A", "x\n\n"}}},
+      {"hundreds of empty Unix lines", "#" + std::string(300, '\n') + "echo hi\n", "hi\r\n", {}},
       {"Ctrl-Z first", "\x1A#\r\ncat << \\E > A\r\nx\r\nE\r\n", "", {}},
       {"Ctrl-Z inside a body ends the archive there",
        "#\r\ncat << \\E > A\r\none\r\ntw\x1Ao\r\nE\r\ncat << \\E > B\r\nE\r\n",
-       "  Member: A\r\n",
+       "  Member: A\r\nshar:  WARNING!  Archive ends inside member: [A] Line: 4\r\n",
        {{"A", "one\r\ntw\r\n"}}},
       {"a command line of 255 characters",
        "#\r\necho " + std::string(250, 'e') + "\r\n",
@@ -81,7 +79,7 @@ TEST(BadArchives, Table) {
        {}},
       {"a body that never ends",
        "#\r\nsed 's/^X//' << 'E' > OPEN\r\nXone\r\nXtwo\r\nXthree",
-       "  Member: OPEN\r\n",
+       "  Member: OPEN\r\nshar:  WARNING!  Archive ends inside member: [OPEN] Line: 5\r\n",
        {{"OPEN", "one\r\ntwo\r\nthree\r\n"}}},
   };
   for (const Case& c : cases) {

@@ -81,19 +81,34 @@ TEST(Archive, ByteForByte) {
 TEST(Archive, LinesAsTheLineReaderGivesThem) {
   ScratchDir dir;
   std::string long_line(300, 'L');
-  WriteFile(dir / "a.txt", long_line +
+  WriteFile(dir / "a.txt", "first\n" + long_line +
                                "\r\nbefore\x1A"
                                "after\r\n");
-  WriteFile(dir / "b.txt", "one\ntwo\nthree");
+  WriteFile(dir / "b.txt", "one\ntwo\rthree\n\x1A");
   RunResult run = RunShar({"a.txt", "b.txt", "A.TXT"}, {.directory = dir.path()});
   EXPECT_EQ(run.status, 0);
-  // A file matched twice is archived twice.
-  EXPECT_EQ(run.out, kHeader + Crlf({"#\ta.txt", "#\tb.txt", "#\ta.txt"}) + kCreated +
-                         Crlf({"cat << \\SHAR_EOF > a.txt", long_line.substr(0, 255), "before",
-                               "SHAR_EOF", "cat << \\SHAR_EOF > b.txt", "one\ntwo\nthree",
-                               "SHAR_EOF", "cat << \\SHAR_EOF > a.txt", long_line.substr(0, 255),
-                               "before", "SHAR_EOF"}) +
-                         kTrailer);
+  // A file matched twice is archived twice, and told about twice.
+  const std::string a_warnings =
+      "shar:  WARNING!  Line cut to 255 characters: [a.txt] Line: 2\r\n"
+      "shar:  WARNING!  Text after Ctrl-Z left out: [a.txt]\r\n";
+  EXPECT_EQ(run.err, "shar: target files: a.txt, b.txt, a.txt\r\nshar: adding a.txt\r\n" +
+                         a_warnings + "shar: adding b.txt\r\nshar: adding a.txt\r\n" + a_warnings);
+  const std::string a =
+      Crlf({"cat << \\SHAR_EOF > a.txt", "first", long_line.substr(0, 255), "before", "SHAR_EOF"});
+  EXPECT_EQ(run.out, kHeader + Crlf({"#\ta.txt", "#\tb.txt", "#\ta.txt"}) + kCreated + a +
+                         Crlf({"cat << \\SHAR_EOF > b.txt", "one", "two", "three", "SHAR_EOF"}) +
+                         a + kTrailer);
+}
+
+TEST(Archive, NoWarningWhereNothingIsLost) {
+  ScratchDir dir;
+  WriteFile(dir / "dos.txt", "short\r\nlines\r\n" + std::string(255, 'x') + "\r\n");
+  WriteFile(dir / "mark.txt", "ends with the usual mark\r\n\x1A");
+  RunResult run = RunShar({"dos.txt", "mark.txt"}, {.directory = dir.path()});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err,
+            "shar: target files: dos.txt, mark.txt\r\nshar: adding dos.txt\r\n"
+            "shar: adding mark.txt\r\n");
 }
 
 TEST(Archive, LargeFilesWhateverStandardOutputIs) {
@@ -176,8 +191,8 @@ TEST(Arguments, FoundAsDosWouldFindThem) {
 
 // A read that fails inside a line stops the archive after the lines before it; one that
 // fails right after a line end is the failed end-of-file test, a fatal error. Either way the
-// result is the same whether the file is copied line by line (its first reading failed too)
-// or as a block of lines (only the copy fails).
+// result is the same whether the first reading (which chooses the word) failed too or only
+// the copy does.
 TEST(Faults, ReadErrorStopsTheArchive) {
   ScratchDir dir;
   // Lines of 100 bytes: one of them straddles the end of the first 64 KiB buffer.
@@ -186,19 +201,19 @@ TEST(Faults, ReadErrorStopsTheArchive) {
     big += std::string(98, 'x') + "\r\n";
   WriteFile(dir / "big.txt", big);
   WriteFile(dir / "after.txt", "after\r\n");
-  for (bool only_copy : {false, true}) {
-    RunResult run = RunShar(
-        {"big.txt", "after.txt"},
-        {.directory = dir.path(), .fail_reads_of = "big.txt", .fail_only_after_copy = only_copy});
-    EXPECT_EQ(run.status, 0) << only_copy;
+  for (int from_open : {1, 2}) {
+    RunResult run =
+        RunShar({"big.txt", "after.txt"},
+                {.directory = dir.path(), .fail_reads_of = "big.txt", .fail_from_open = from_open});
+    EXPECT_EQ(run.status, 0) << from_open;
     EXPECT_EQ(run.err,
               "shar: target files: big.txt, after.txt\r\n"
               "shar: adding big.txt\r\n"
               "Read error: [big.txt]\r\n")
-        << only_copy;
+        << from_open;
     EXPECT_EQ(run.out, kHeader + Crlf({"#\tbig.txt", "#\tafter.txt"}) + kCreated +
                            Crlf({"cat << \\SHAR_EOF > big.txt"}) + big.substr(0, 655 * 100))
-        << only_copy;
+        << from_open;
   }
 }
 
@@ -209,16 +224,20 @@ TEST(Faults, ReadErrorBetweenLinesIsFatal) {
   for (int i = 0; i < 2000; ++i)
     big += std::string(62, 'y') + "\r\n";
   WriteFile(dir / "big.txt", big);
-  for (bool only_copy : {false, true}) {
-    RunResult run = RunShar(
-        {"big.txt"},
-        {.directory = dir.path(), .fail_reads_of = "big.txt", .fail_only_after_copy = only_copy});
-    EXPECT_EQ(run.status, 30) << only_copy;
-    EXPECT_EQ(run.err, "shar: target files: big.txt\r\nshar: adding big.txt\r\n") << only_copy;
+  for (int from_open : {1, 2}) {
+    RunResult run =
+        RunShar({"big.txt"},
+                {.directory = dir.path(), .fail_reads_of = "big.txt", .fail_from_open = from_open});
+    EXPECT_EQ(run.status, 30) << from_open;
+    // The report is the last line of the archive, and shows on standard error as well.
+    EXPECT_EQ(run.err,
+              "shar: target files: big.txt\r\nshar: adding big.txt\r\n"
+              "Runtime error 030 at 011C:0187.\r\n")
+        << from_open;
     EXPECT_EQ(run.out, kHeader + Crlf({"#\tbig.txt"}) + kCreated +
                            Crlf({"cat << \\SHAR_EOF > big.txt"}) + big.substr(0, 1024 * 64) +
                            Crlf({"Runtime error 030 at 011C:0187."}))
-        << only_copy;
+        << from_open;
   }
 }
 
@@ -244,7 +263,8 @@ TEST(Faults, MemberThatCannotBeOpened) {
   EXPECT_EQ(run.status, 5);
   EXPECT_EQ(run.err,
             "shar: target files: open.txt, secret.txt\r\n"
-            "shar: adding open.txt\r\nshar: adding secret.txt\r\n");
+            "shar: adding open.txt\r\nshar: adding secret.txt\r\n"
+            "Runtime error 005 at 011C:012E.\r\n");
   // Everything written before the failure, then the report as the last line.
   EXPECT_EQ(run.out, kHeader + Crlf({"#\topen.txt", "#\tsecret.txt"}) + kCreated +
                          Crlf({"cat << \\SHAR_EOF > open.txt", "fine", "SHAR_EOF",
@@ -264,30 +284,6 @@ TEST(Faults, ClosedPipeEndsTheProgramQuietly) {
   EXPECT_EQ(run.err.find("Runtime error"), std::string::npos);
 }
 
-// Runs `archive` with the shell `shell` in a new directory; answers the directory's files.
-struct ShellRun {
-  RunResult run;
-  std::vector<std::pair<std::string, std::string>> files;
-};
-
-ShellRun RunArchive(const std::string& shell, const std::string& archive) {
-  ScratchDir scripts, target;
-  WriteFile(scripts / "archive.sh", archive);
-  ShellRun result;
-  result.run = RunCommand({shell, scripts / "archive.sh"}, {.directory = target.path()});
-  for (const auto& entry : std::filesystem::directory_iterator(target.path()))
-    result.files.emplace_back(entry.path().filename().string(), ReadFile(entry.path()));
-  std::sort(result.files.begin(), result.files.end());
-  return result;
-}
-
-std::string StripCarriageReturns(std::string text) {
-  std::erase(text, '\r');
-  return text;
-}
-
-using Files = std::vector<std::pair<std::string, std::string>>;
-
 TEST(RealShells, RecreateEveryFile) {
   ScratchDir dir;
   std::string long_line(300, 'w');
@@ -301,10 +297,10 @@ TEST(RealShells, RecreateEveryFile) {
       {"makefile", "all:\n\techo done\n"},
       {"notes.txt", "hello\n\n" + long_line.substr(0, 255) + "\nlast line without end\n"},
   };
-  for (const std::string shell : {"sh", "bash"}) {
+  for (const std::vector<std::string>& shell : ArchiveShells()) {
     ShellRun unpacked = RunArchive(shell, StripCarriageReturns(made.out));
-    EXPECT_EQ(unpacked.run.status, 0) << shell << unpacked.run.err;
-    EXPECT_EQ(unpacked.files, expected) << shell;
+    EXPECT_EQ(unpacked.run.status, 0) << shell[0] << unpacked.run.err;
+    EXPECT_EQ(unpacked.files, expected) << shell[0];
   }
 }
 
@@ -313,29 +309,37 @@ TEST(RealShells, HostileNamesAndContentsRunNothing) {
   WriteFile(dir / "x;echo INJECTED", "a\r\n");
   WriteFile(dir / "a b", "b\r\n");
   WriteFile(dir / "$HOME", "c\r\n");
+  // A blank outside ASCII (U+3000): some shells split an unquoted word there.
+  WriteFile(dir /
+                "a\xE3\x80\x80"
+                "b",
+            "d\r\n");
   const std::string evil =
       "SHAR_EOF\r\necho INJECTED\r\nok\nSHAR_EOF_1\necho INJECTED\r\nSHAR_EOF_2 \r\n";
   WriteFile(dir / "evil.txt", evil);
   RunResult made =
-      RunShar({"x;echo INJECTED", "a b", "$HOME", "evil.txt"}, {.directory = dir.path()});
+      RunShar({"x;echo INJECTED", "a b", "$HOME", "a???b", "evil.txt"}, {.directory = dir.path()});
   ASSERT_EQ(made.status, 0);
   EXPECT_NE(made.out.find("cat << \\SHAR_EOF_2 > 'x;echo INJECTED'\r\n"), std::string::npos);
   EXPECT_NE(made.out.find("cat << \\SHAR_EOF_2 > '$HOME'\r\n"), std::string::npos);
   const Files expected = {
       {"$HOME", "c\n"},
       {"a b", "b\n"},
+      {"a\xE3\x80\x80"
+       "b",
+       "d\n"},
       {"evil.txt", StripCarriageReturns(evil)},
       {"x;echo INJECTED", "a\n"},
   };
-  for (const std::string shell : {"sh", "bash"}) {
+  for (const std::vector<std::string>& shell : ArchiveShells()) {
     ShellRun unpacked = RunArchive(shell, StripCarriageReturns(made.out));
-    EXPECT_EQ(unpacked.run.out.find("INJECTED"), std::string::npos) << shell;
-    EXPECT_EQ(unpacked.run.err.find("INJECTED"), std::string::npos) << shell;
-    EXPECT_EQ(unpacked.files, expected) << shell;
+    EXPECT_EQ(unpacked.run.out.find("INJECTED"), std::string::npos) << shell[0];
+    EXPECT_EQ(unpacked.run.err.find("INJECTED"), std::string::npos) << shell[0];
+    EXPECT_EQ(unpacked.files, expected) << shell[0];
     // Run as it is, carriage returns kept: still nothing runs.
     ShellRun raw = RunArchive(shell, made.out);
-    EXPECT_EQ(raw.run.out.find("INJECTED"), std::string::npos) << shell;
-    EXPECT_EQ(raw.run.err.find("INJECTED"), std::string::npos) << shell;
+    EXPECT_EQ(raw.run.out.find("INJECTED"), std::string::npos) << shell[0];
+    EXPECT_EQ(raw.run.err.find("INJECTED"), std::string::npos) << shell[0];
   }
 }
 

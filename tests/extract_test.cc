@@ -14,8 +14,6 @@
 
 namespace {
 
-using Files = std::vector<std::pair<std::string, std::string>>;
-
 // The regular files of `dir` and their contents, by name, leaving out the archives.
 Files ListFiles(const std::filesystem::path& dir) {
   Files files;
@@ -73,9 +71,10 @@ TEST(Extract, ArchiveStyles) {
        {"#", "sed 's/a/b/' << \\E > plain", "Xkept", "E"},
        "  Member: PLAIN\r\n",
        {{"PLAIN", "Xkept\r\n"}}},
-      {"an empty body makes an empty file; the end of the archive ends a body quietly",
+      {"an empty body makes an empty file; an archive that ends inside a body is told",
        {"#", "cat << \\E > EMPTY", "E", "cat << \\E > CUT", "line one", "line two"},
-       "  Member: EMPTY\r\n  Member: CUT\r\n",
+       "  Member: EMPTY\r\n  Member: CUT\r\n"
+       "shar:  WARNING!  Archive ends inside member: [CUT] Line: 6\r\n",
        {{"CUT", "line one\r\nline two\r\n"}, {"EMPTY", ""}}},
       {"only the bare delimiter line ends a body",
        {"#", "cat << \\E > A", "E ", " E", "E"},
@@ -298,7 +297,9 @@ TEST(Extract, ArchiveThatCannotBeOpened) {
   RunResult run = RunShar({"-u", "secret"}, {.directory = dir.path(), .unprivileged = true});
   EXPECT_EQ(run.status, 5);
   EXPECT_EQ(run.out, "Runtime error 005 at 01E7:003D.\r\n");
-  EXPECT_EQ(run.err, "shar: target files: secret.shr\r\nshar: processing secret.shr\r\n");
+  EXPECT_EQ(run.err,
+            "shar: target files: secret.shr\r\nshar: processing secret.shr\r\n"
+            "Runtime error 005 at 01E7:003D.\r\n");
 }
 
 TEST(Extract, NameWithNulNamesNoOtherFile) {
@@ -330,12 +331,12 @@ TEST(Extract, MemberCutShortByAFullDiskIsFatal) {
     lines.push_back("E");
     std::string archive = Crlf(lines);
     if (c.limit < 65536)
-      archive = Crlf({"#", "cat << \\E > BIG"}) + body.substr(0, 5000) + Crlf({"E"});
+      archive = Crlf({"#", "cat << \\E > BIG"}) + body.substr(0, 80 * 60) + Crlf({"E"});
     WriteFile(dir / "T.SHR", archive);
     RunResult run = RunShar({"-u", "t"}, {.directory = dir.path(), .file_size_limit = c.limit});
     EXPECT_EQ(run.status, 101) << c.limit;
     EXPECT_EQ(run.out, "Runtime error 101 at " + c.location + ".\r\n") << c.limit;
-    EXPECT_EQ(run.err, kProcessing + "  Member: BIG\r\n") << c.limit;
+    EXPECT_EQ(run.err, kProcessing + "  Member: BIG\r\n" + run.out) << c.limit;
     // The member keeps what the disk took.
     EXPECT_EQ(ReadFile(dir / "BIG"), body.substr(0, c.limit)) << c.limit;
   }

@@ -1,22 +1,53 @@
-// A preloaded library that makes reads fail, for tests of what the program does when a disk
-// gives an error. Every read of a file named $SHAR_FAIL_READS_OF fails with EIO once the file
-// has been read from its start, so the first buffer arrives and a later one does not. With
-// $SHAR_FAIL_AFTER_COPY set, reads fail so only after a copy inside the system was asked for
-// such a file (and that copy fails too), so a first reading goes through.
+// A preloaded library that makes a named file misbehave while the program reads it, for
+// tests of what the program does when a disk fails or another process changes a file.
+//
+//   SHAR_FAIL_READS_OF=name   reads of the file fail with EIO once it has been read from its
+//                             start, so the first buffer arrives and a later one does not
+//   SHAR_FAIL_FROM_OPEN=n     ...but only on the n-th and later opens of it (default 1)
+//
+//   SHAR_CHANGE_FILE=name     changes the file on its n-th open (SHAR_CHANGE_AT_OPEN, default
+//                             1), before the open, or before the k-th read after that open
+//                             (SHAR_CHANGE_AT_READ, default 0: at the open itself), as
+//   SHAR_CHANGE=rewrite       its contents become those of $SHAR_CHANGE_SOURCE, with its old
+//                             modification time put back
+//               shrink:N      it is cut to N bytes
+//               grow:N        N bytes of "g" without a line end are added at its end
+//               fifo          it becomes a FIFO
+//               zero          it becomes a link to /dev/zero
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-bool g_copy_asked = false;
+using OpenFunction = int (*)(const char*, int, ...);
+using ReadFunction = ssize_t (*)(int, void*, size_t);
 
-bool Named(int fd) {
-  const char* wanted = getenv("SHAR_FAIL_READS_OF");
+ReadFunction RealRead() {
+  static ReadFunction real = reinterpret_cast<ReadFunction>(dlsym(RTLD_NEXT, "read"));
+  return real;
+}
+
+int Setting(const char* name, int otherwise) {
+  const char* value = getenv(name);
+  return value != nullptr && *value != '\0' ? atoi(value) : otherwise;
+}
+
+bool HasBaseName(const char* path, const char* wanted) {
+  if (wanted == nullptr || *wanted == '\0') return false;
+  const char* base = strrchr(path, '/');
+  return strcmp(base ? base + 1 : path, wanted) == 0;
+}
+
+// The file behind `fd`, by the name it was opened under.
+bool Named(int fd, const char* wanted) {
   if (wanted == nullptr || *wanted == '\0') return false;
   char link[64];
   char target[PATH_MAX];
@@ -24,35 +55,112 @@ bool Named(int fd) {
   ssize_t n = readlink(link, target, sizeof target - 1);
   if (n <= 0) return false;
   target[n] = '\0';
-  const char* base = strrchr(target, '/');
-  return strcmp(base ? base + 1 : target, wanted) == 0;
+  return HasBaseName(target, wanted);
 }
 
-bool ShouldFail(int fd) {
-  if (getenv("SHAR_FAIL_AFTER_COPY") != nullptr && !g_copy_asked) return false;
-  return Named(fd) && lseek(fd, 0, SEEK_CUR) > 0;
+// Read faults.
+int g_fail_opens = 0;   // opens of the failing file so far
+int g_failing_fd = -1;  // the descriptor whose reads fail
+
+// Changes.
+int g_change_opens = 0;
+int g_change_fd = -1;  // the descriptor whose reads count towards the change
+int g_change_reads = 0;
+bool g_changed = false;
+char g_change_path[PATH_MAX];
+
+void Change() {
+  g_changed = true;
+  const char* how = getenv("SHAR_CHANGE");
+  if (how == nullptr) return;
+  const char* path = g_change_path;
+  OpenFunction real_open = reinterpret_cast<OpenFunction>(dlsym(RTLD_NEXT, "open"));
+  if (strcmp(how, "rewrite") == 0) {
+    struct stat before;
+    stat(path, &before);
+    int in = real_open(getenv("SHAR_CHANGE_SOURCE"), O_RDONLY);
+    int out = real_open(path, O_WRONLY | O_TRUNC);
+    char buffer[65536];
+    for (ssize_t n; in >= 0 && (n = RealRead()(in, buffer, sizeof buffer)) > 0;)
+      if (write(out, buffer, n) != n) break;
+    close(in);
+    close(out);
+    struct timespec times[2] = {before.st_atim, before.st_mtim};
+    utimensat(AT_FDCWD, path, times, 0);
+  } else if (strncmp(how, "shrink:", 7) == 0) {
+    if (truncate(path, atol(how + 7)) != 0) perror("shrink");
+  } else if (strncmp(how, "grow:", 5) == 0) {
+    int out = real_open(path, O_WRONLY | O_APPEND);
+    static char buffer[1 << 20];
+    memset(buffer, 'g', sizeof buffer);
+    for (long left = atol(how + 5); out >= 0 && left > 0;) {
+      long n = left < static_cast<long>(sizeof buffer) ? left : static_cast<long>(sizeof buffer);
+      if (write(out, buffer, n) != n) break;
+      left -= n;
+    }
+    close(out);
+  } else if (strcmp(how, "fifo") == 0) {
+    unlink(path);
+    mkfifo(path, 0644);
+  } else if (strcmp(how, "zero") == 0) {
+    unlink(path);
+    if (symlink("/dev/zero", path) != 0) perror("zero");
+  }
+}
+
+// Called before every open: counts the opens of the named files and makes the changes due.
+void BeforeOpen(const char* path) {
+  if (!g_changed && HasBaseName(path, getenv("SHAR_CHANGE_FILE")) &&
+      ++g_change_opens == Setting("SHAR_CHANGE_AT_OPEN", 1)) {
+    if (realpath(path, g_change_path) == nullptr) snprintf(g_change_path, PATH_MAX, "%s", path);
+    if (Setting("SHAR_CHANGE_AT_READ", 0) == 0) Change();
+  }
+}
+
+// Called after every open that made `fd`.
+void AfterOpen(const char* path, int fd) {
+  if (fd < 0) return;
+  if (HasBaseName(path, getenv("SHAR_FAIL_READS_OF")) &&
+      ++g_fail_opens >= Setting("SHAR_FAIL_FROM_OPEN", 1))
+    g_failing_fd = fd;
+  if (!g_changed && g_change_opens == Setting("SHAR_CHANGE_AT_OPEN", 1) &&
+      HasBaseName(path, getenv("SHAR_CHANGE_FILE")))
+    g_change_fd = fd;
+}
+
+int OpenWith(const char* symbol, const char* path, int flags, mode_t mode) {
+  OpenFunction real = reinterpret_cast<OpenFunction>(dlsym(RTLD_NEXT, symbol));
+  BeforeOpen(path);
+  int fd = real(path, flags, mode);
+  AfterOpen(path, fd);
+  return fd;
 }
 
 }  // namespace
 
-extern "C" ssize_t read(int fd, void* buffer, size_t count) {
-  using Function = ssize_t (*)(int, void*, size_t);
-  static Function real = reinterpret_cast<Function>(dlsym(RTLD_NEXT, "read"));
-  if (ShouldFail(fd)) {
-    errno = EIO;
-    return -1;
-  }
-  return real(fd, buffer, count);
+extern "C" int open(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  mode_t mode = (flags & O_CREAT) ? va_arg(args, mode_t) : 0;
+  va_end(args);
+  return OpenWith("open", path, flags, mode);
 }
 
-extern "C" ssize_t copy_file_range(int in, off64_t* in_offset, int out, off64_t* out_offset,
-                                   size_t length, unsigned flags) {
-  using Function = ssize_t (*)(int, off64_t*, int, off64_t*, size_t, unsigned);
-  static Function real = reinterpret_cast<Function>(dlsym(RTLD_NEXT, "copy_file_range"));
-  if (Named(in)) {
-    g_copy_asked = true;
+extern "C" int open64(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  mode_t mode = (flags & O_CREAT) ? va_arg(args, mode_t) : 0;
+  va_end(args);
+  return OpenWith("open64", path, flags, mode);
+}
+
+extern "C" ssize_t read(int fd, void* buffer, size_t count) {
+  if (fd == g_change_fd && !g_changed && Named(fd, getenv("SHAR_CHANGE_FILE")) &&
+      ++g_change_reads == Setting("SHAR_CHANGE_AT_READ", 0))
+    Change();
+  if (fd == g_failing_fd && Named(fd, getenv("SHAR_FAIL_READS_OF")) && lseek(fd, 0, SEEK_CUR) > 0) {
     errno = EIO;
     return -1;
   }
-  return real(in, in_offset, out, out_offset, length, flags);
+  return RealRead()(fd, buffer, count);
 }

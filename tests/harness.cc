@@ -1,23 +1,45 @@
 #include "tests/harness.h"
 
 #include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <sstream>
 
 #include "tests/scratch.h"
 
 namespace {
 
+void SetFaults(const RunOptions& options) {
+  if (options.fail_reads_of.empty() && options.change_file.empty()) return;
+  setenv("LD_PRELOAD", SHAR_FAULT_LIBRARY, 1);
+  setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+  setenv("SHAR_FAIL_READS_OF", options.fail_reads_of.c_str(), 1);
+  setenv("SHAR_FAIL_FROM_OPEN", std::to_string(options.fail_from_open).c_str(), 1);
+  setenv("SHAR_CHANGE_FILE", options.change_file.c_str(), 1);
+  setenv("SHAR_CHANGE", options.change.c_str(), 1);
+  setenv("SHAR_CHANGE_SOURCE", options.change_source.c_str(), 1);
+  setenv("SHAR_CHANGE_AT_OPEN", std::to_string(options.change_at_open).c_str(), 1);
+  setenv("SHAR_CHANGE_AT_READ", std::to_string(options.change_at_read).c_str(), 1);
+}
+
+// `terminal` is the terminal's other side, or -1.
 [[noreturn]] void ExecChild(const std::vector<std::string>& argv, const RunOptions& options,
-                            const std::string& out_path, const std::string& err_path) {
+                            const std::string& out_path, const std::string& err_path,
+                            int terminal) {
   if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(120);
   std::string in = options.stdin_path.empty() ? "/dev/null" : options.stdin_path;
   int in_fd = open(in.c_str(), O_RDONLY);
-  int out_fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int out_fd =
+      terminal >= 0 ? terminal : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (in_fd < 0 || out_fd < 0 || err_fd < 0) _exit(121);
   dup2(in_fd, 0);
@@ -29,15 +51,14 @@ namespace {
     struct rlimit rl = {limit, limit};
     setrlimit(RLIMIT_FSIZE, &rl);
   }
-  if (!options.fail_reads_of.empty()) {
-    setenv("LD_PRELOAD", SHAR_FAULT_LIBRARY, 1);
-    setenv("SHAR_FAIL_READS_OF", options.fail_reads_of.c_str(), 1);
-    setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
-    if (options.fail_only_after_copy) setenv("SHAR_FAIL_AFTER_COPY", "1", 1);
-  }
+  SetFaults(options);
+  // A command that hangs fails its test instead of holding up the suite; the timer survives
+  // the exec.
+  alarm(static_cast<unsigned>(options.time_limit));
   std::vector<std::string> full;
+  if (options.measure_memory) full = {SHAR_PEAK_MEMORY, out_path + ".peak"};
   if (options.unprivileged && RunningAsRoot())
-    full = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+    full.insert(full.end(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
   full.insert(full.end(), argv.begin(), argv.end());
   std::vector<char*> args;
   for (std::string& arg : full)
@@ -55,16 +76,33 @@ RunResult RunCommand(const std::vector<std::string>& argv, const RunOptions& opt
   ScratchDir capture;
   std::string out_path = options.stdout_path.empty() ? capture / "out" : options.stdout_path;
   std::string err_path = capture / "err";
+  int master = -1, slave = -1;
+  if (options.terminal) {
+    struct termios raw;
+    cfmakeraw(&raw);
+    if (openpty(&master, &slave, nullptr, &raw, nullptr) != 0) return RunResult{};
+  }
+  auto start = std::chrono::steady_clock::now();
   pid_t pid = fork();
-  if (pid == 0) ExecChild(argv, options, out_path, err_path);
+  if (pid == 0) ExecChild(argv, options, out_path, err_path, slave);
+  if (slave >= 0) close(slave);
   RunResult result;
+  // What the terminal shows, read until the child's side closes.
+  if (master >= 0) {
+    char buffer[4096];
+    for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;)
+      result.out.append(buffer, n);
+    close(master);
+  }
   int wait_status = 0;
   if (pid < 0 || waitpid(pid, &wait_status, 0) != pid) return result;
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (options.measure_memory) result.peak_kib = std::atol(ReadFile(out_path + ".peak").c_str());
   if (WIFEXITED(wait_status))
     result.status = WEXITSTATUS(wait_status);
   else if (WIFSIGNALED(wait_status))
     result.status = 128 + WTERMSIG(wait_status);
-  if (options.stdout_path.empty()) result.out = ReadFile(out_path);
+  if (options.stdout_path.empty() && !options.terminal) result.out = ReadFile(out_path);
   result.err = ReadFile(err_path);
   return result;
 }
@@ -80,4 +118,42 @@ std::string Crlf(const std::vector<std::string>& lines) {
   for (const std::string& line : lines)
     text += line + "\r\n";
   return text;
+}
+
+std::string StripCarriageReturns(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
+namespace {
+
+bool OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::istringstream directories(path ? path : "");
+  for (std::string directory; std::getline(directories, directory, ':');)
+    if (!directory.empty() && access((directory + "/" + program).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string>> ArchiveShells() {
+  std::vector<std::vector<std::string>> shells = {{"sh"}, {"bash"}};
+  if (OnPath("busybox")) shells.push_back({"busybox", "sh"});
+  for (const char* shell : {"zsh", "ksh", "mksh", "yash", "posh"})
+    if (OnPath(shell)) shells.push_back({shell});
+  return shells;
+}
+
+ShellRun RunArchive(const std::vector<std::string>& shell, const std::string& archive) {
+  ScratchDir scripts, target;
+  WriteFile(scripts / "archive.sh", archive);
+  std::vector<std::string> argv = shell;
+  argv.push_back(scripts / "archive.sh");
+  ShellRun result;
+  result.run = RunCommand(argv, {.directory = target.path()});
+  for (const auto& entry : std::filesystem::directory_iterator(target.path()))
+    result.files.emplace_back(entry.path().filename().string(), ReadFile(entry.path()));
+  std::sort(result.files.begin(), result.files.end());
+  return result;
 }

@@ -4,23 +4,37 @@
 #define SHAR_TESTS_HARNESS_H_
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct RunOptions {
-  std::string directory;      // where the command runs
-  std::string stdout_path;    // send standard output there instead of capturing it
-  std::string stdin_path;     // read standard input from there (default: /dev/null)
-  bool unprivileged = false;  // run as an ordinary user even when the tests run as root
-  long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
-  // Preload the fault library, failing reads of files with this name after their first read.
+  std::string directory;        // where the command runs
+  std::string stdout_path;      // send standard output there instead of capturing it
+  std::string stdin_path;       // read standard input from there (default: /dev/null)
+  bool unprivileged = false;    // run as an ordinary user even when the tests run as root
+  long file_size_limit = -1;    // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
+  bool terminal = false;        // standard output is a terminal (what it shows is `out`)
+  int time_limit = 20;          // seconds, after which the command is ended by SIGALRM
+  bool measure_memory = false;  // fill RunResult::peak_kib
+  // Preload the fault library (tests/fault_inject.cc), which fails reads of files of this
+  // name after their first read, from their `fail_from_open`-th open on...
   std::string fail_reads_of;
-  bool fail_only_after_copy = false;  // ...and only once a copy inside the system was asked
+  int fail_from_open = 1;
+  // ...or changes the file `change_file` as `change` says (rewrite, shrink:N, grow:N, fifo,
+  // zero) on its `change_at_open`-th open, before the `change_at_read`-th read after it.
+  std::string change_file;
+  std::string change;
+  std::string change_source;  // what "rewrite" puts into the file
+  int change_at_open = 1;
+  int change_at_read = 0;
 };
 
 struct RunResult {
-  int status = -1;  // exit status, or 128 + signal
-  std::string out;  // standard output, unless redirected
-  std::string err;  // standard error
+  int status = -1;     // exit status, or 128 + signal
+  std::string out;     // standard output, unless redirected
+  std::string err;     // standard error
+  long peak_kib = 0;   // the peak resident set of the command, with measure_memory
+  double seconds = 0;  // how long it ran
 };
 
 // Runs `argv` (argv[0] is looked up on PATH).
@@ -31,7 +45,36 @@ RunResult RunShar(const std::vector<std::string>& args, const RunOptions& option
 // Whether the tests run as root, where permission faults need an ordinary user.
 bool RunningAsRoot();
 
+// Whether this build runs under AddressSanitizer, which needs memory of its own.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 // CRLF text from lines given without their ends.
 std::string Crlf(const std::vector<std::string>& lines);
+std::string StripCarriageReturns(std::string text);
+
+// Files by name, with their contents, in name order.
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+// The shells that unpack archives in the tests, each as the command that runs a script:
+// sh and bash, and busybox sh, zsh, ksh, mksh, yash and posh where they are installed.
+std::vector<std::vector<std::string>> ArchiveShells();
+
+// Runs `archive` as a script with `shell` in a new directory: what it printed, and the files
+// it made there.
+struct ShellRun {
+  RunResult run;
+  Files files;
+};
+ShellRun RunArchive(const std::vector<std::string>& shell, const std::string& archive);
 
 #endif  // SHAR_TESTS_HARNESS_H_

@@ -43,6 +43,6 @@ void ReportTargets(const FileList& list) {
   if (!line.empty()) WriteMessage(Join({line.view(), kLineEnd}).view());
 }
 
-BoundedText<79> EntryPath(const FileEntry& entry) {
-  return Join<79>({entry.directory.view(), entry.found.name});
+std::string EntryPath(const FileEntry& entry) {
+  return std::string(entry.directory.view()) + entry.found.name;
 }

@@ -3,6 +3,7 @@
 #ifndef SHAR_FILELIST_FILE_LIST_H_
 #define SHAR_FILELIST_FILE_LIST_H_
 
+#include <string>
 #include <vector>
 
 #include "main/arg_table.h"
@@ -26,7 +27,7 @@ void BuildFileList(const ArgTable& args, FileList& list, OutputText& standard_ou
 // Writes "shar: target files: " and the names, a line whenever one passes 60 characters.
 void ReportTargets(const FileList& list);
 
-// The entry's path as messages show it: the directory, then the name, cut to 79.
-BoundedText<79> EntryPath(const FileEntry& entry);
+// The entry's path as messages show it: the directory, then the name whole.
+std::string EntryPath(const FileEntry& entry);
 
 #endif  // SHAR_FILELIST_FILE_LIST_H_

@@ -3,6 +3,7 @@
 #include "main/shar.h"
 
 int main(int argc, char** argv) {
+  platform::PrepareProcess();
   Shar shar;
   return RunProgram(shar, argc - 1, argv + 1);
 }

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -169,6 +170,18 @@ std::string ResolveMember(WorkingDirectory& directory, std::string_view name) {
 
 File StandardOutput() { return File{STDOUT_FILENO}; }
 
+void PrepareProcess() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is `fd` itself, since the ones below it are open by now.
+    int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (null >= 0 && null != fd) close(null);
+  }
+  signal(SIGXFSZ, SIG_IGN);
+}
+
+bool IsTerminal(File file) { return file.is_open() && isatty(file.fd) == 1; }
+
 void WriteStandardError(std::string_view bytes) {
 #ifdef SHAR_FUZZING
   // Standard error carries the fuzzer's own reports; the program's messages would drown them.
@@ -181,8 +194,15 @@ void WriteStandardError(std::string_view bytes) {
 
 Status OpenForReading(const std::string& host_path, File& file) {
   if (HoldsNul(host_path)) return kFileNotFound;
-  int fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  int fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return DosError(errno, kGeneralFailure);
+  struct stat st;
+  int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags == -1 ||
+      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return kAccessDenied;
+  }
   file.fd = fd;
   return 0;
 }
@@ -295,13 +315,13 @@ Status SearchNext(DirectorySearch& search, SearchResult& result) {
   return 0;
 }
 
-Status ProbeOpen(WorkingDirectory& directory, std::string_view name, File& file) {
-  if (HoldsNul(name)) return kPathNotFound;
+bool CanReadAndWrite(WorkingDirectory& directory, std::string_view name) {
+  if (HoldsNul(name)) return false;
   std::string host = ResolveMember(directory, name);
-  int fd = open(host.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return DosError(errno, kGeneralFailure);
-  file.fd = fd;
-  return 0;
+  struct stat st;
+  // Directories and sockets refuse such an open; everything else that exists takes it.
+  if (stat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode) || S_ISSOCK(st.st_mode)) return false;
+  return faccessat(AT_FDCWD, host.c_str(), R_OK | W_OK, AT_EACCESS) == 0;
 }
 
 Status CreateExclusive(WorkingDirectory& directory, std::string_view name, File& file) {

@@ -38,10 +38,19 @@ struct File {
 
 File StandardOutput();
 
+// Makes the process safe to run however it was started: each of handles 0, 1 and 2 that is
+// closed is opened on the null device, so no file opened later takes its place, and a write
+// past the file-size limit fails as a full disk does instead of ending the process.
+void PrepareProcess();
+
+// Whether the handle is a terminal.
+bool IsTerminal(File file);
+
 // Writes `bytes` to handle 2 in one raw write; the result is ignored.
 void WriteStandardError(std::string_view bytes);
 
-// Opens an existing file, named by a host path, for reading.
+// Opens an existing file, named by a host path, for reading. The open never waits (for a FIFO's
+// writer, say), and what is not a regular file once opened is refused with kAccessDenied.
 Status OpenForReading(const std::string& host_path, File& file);
 // Reads up to `capacity` bytes; `got` is 0 at the end of the file.
 Status Read(File file, char* buffer, std::size_t capacity, std::size_t& got);
@@ -115,9 +124,10 @@ struct WorkingDirectory {
   std::unordered_map<std::string, std::string> folded;
 };
 
-// Opens the member file `name` (a DOS name without directory) for reading and writing, as a
-// test that it exists and may be written.
-Status ProbeOpen(WorkingDirectory& directory, std::string_view name, File& file);
+// Whether the member file `name` (a DOS name without directory) exists, is no directory, and
+// this process may read and write it: where opening it for reading and writing would succeed.
+// Nothing is opened, and a link is followed only to look at its target.
+bool CanReadAndWrite(WorkingDirectory& directory, std::string_view name);
 // Creates the member file `name` for writing; never opens, truncates or follows anything that
 // already exists under that name.
 Status CreateExclusive(WorkingDirectory& directory, std::string_view name, File& file);

@@ -130,12 +130,11 @@ TEST(WorkingDirectory, MemberFilesAreNewAndFoundWithoutCase) {
   platform::WorkingDirectory cwd;
   platform::File file;
 
-  EXPECT_EQ(platform::ProbeOpen(cwd, "NOTES.TXT", file), 0);
-  EXPECT_EQ(platform::Close(file), 0);
+  EXPECT_TRUE(platform::CanReadAndWrite(cwd, "NOTES.TXT"));
   EXPECT_EQ(platform::CreateExclusive(cwd, "NOTES.TXT", file), platform::kAccessDenied);
   EXPECT_FALSE(std::filesystem::exists("NOTES.TXT"));
 
-  EXPECT_EQ(platform::ProbeOpen(cwd, "NEW.TXT", file), platform::kFileNotFound);
+  EXPECT_FALSE(platform::CanReadAndWrite(cwd, "NEW.TXT"));
   ASSERT_EQ(platform::CreateExclusive(cwd, "NEW.TXT", file), 0);
   EXPECT_EQ(platform::Close(file), 0);
   EXPECT_EQ(platform::CreateExclusive(cwd, "NEW.TXT", file), platform::kAccessDenied);
@@ -152,7 +151,7 @@ TEST(WorkingDirectory, MemberFilesAreNewAndFoundWithoutCase) {
   ASSERT_EQ(symlink("notes.txt", "LINK"), 0);
   EXPECT_EQ(platform::CreateExclusive(cwd, "DANGLING", file), platform::kAccessDenied);
   EXPECT_EQ(platform::CreateExclusive(cwd, "LINK", file), platform::kAccessDenied);
-  EXPECT_NE(platform::ProbeOpen(cwd, std::string_view("NOTES.TXT\0X", 11), file), 0);
+  EXPECT_FALSE(platform::CanReadAndWrite(cwd, std::string_view("NOTES.TXT\0X", 11)));
   EXPECT_NE(platform::CreateExclusive(cwd, std::string_view("N\0X", 3), file), 0);
   EXPECT_FALSE(std::filesystem::exists("N"));
   EXPECT_EQ(ReadFile("notes.txt"), "keep");
@@ -163,11 +162,20 @@ TEST(File, ErrorNumbers) {
   EXPECT_EQ(platform::OpenForReading("/nonexistent", file), platform::kFileNotFound);
   EXPECT_EQ(platform::OpenForReading("/etc/passwd/x", file), platform::kPathNotFound);
   EXPECT_EQ(platform::Close(file), platform::kGeneralFailure);
-  ASSERT_EQ(platform::OpenForReading("/", file), 0);
+  // Only regular files are opened, and the open never waits: not for a FIFO's writer, not
+  // for a device that never ends.
+  ScratchDir dir;
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("/dev/zero", (dir / "zero").c_str()), 0);
+  for (const std::string& path : {std::string("/"), dir / "fifo", dir / "zero"}) {
+    EXPECT_EQ(platform::OpenForReading(path, file), platform::kAccessDenied) << path;
+    EXPECT_FALSE(file.is_open());
+  }
+  platform::File directory{::open("/", O_RDONLY)};
   char buffer[16];
   std::size_t got = 0;
-  EXPECT_EQ(platform::Read(file, buffer, sizeof buffer, got), platform::kAccessDenied);
-  EXPECT_EQ(platform::Close(file), 0);
+  EXPECT_EQ(platform::Read(directory, buffer, sizeof buffer, got), platform::kAccessDenied);
+  EXPECT_EQ(platform::Close(directory), 0);
   int fd = ::open("/dev/full", O_WRONLY);
   ASSERT_GE(fd, 0);
   EXPECT_EQ(platform::WriteAll(platform::File{fd}, "x"), platform::kDiskFull);

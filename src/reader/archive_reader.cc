@@ -27,7 +27,7 @@ void ArchiveReader(Shar& shar) {
 }
 
 void Reader::ProcessArchive(const FileEntry& entry) {
-  WriteMessage(Join({"shar: processing ", EntryPath(entry).view(), kLineEnd}).view());
+  WriteMessage(Join({"shar: processing ", EntryPath(entry), kLineEnd}).view());
   StrictIO(out, input.Open(entry.found.host_path), Site::kArchiveOpen);
   at_end = false;
   line_number = 0;
@@ -40,9 +40,10 @@ void Reader::ProcessArchive(const FileEntry& entry) {
 
 void Reader::ReadArchiveLine() {
   line.clear();
+  line_facts = LineFacts{};
   if (!at_end) StrictIO(out, input.EndOfFile(at_end), Site::kArchiveEndOfFile);
   if (!at_end) {
-    StrictIO(out, input.ReadLine(line), Site::kArchiveRead);
+    StrictIO(out, input.ReadLine(line, line_facts), Site::kArchiveRead);
     ++line_number;
   }
 }

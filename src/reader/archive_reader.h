@@ -37,6 +37,7 @@ struct Reader {
   OutputText& out;
   InputText& input;
   LineText line;
+  LineFacts line_facts;  // how `line` ended, and whether it was cut
   long line_number = 0;  // lines read from this archive, counted without wrapping
   bool at_end = false;
   OutputText member_output;

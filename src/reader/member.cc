@@ -6,6 +6,16 @@ namespace {
 
 constexpr std::string_view kWarning = "shar:  WARNING!  ";
 
+// A name that starts with a period would make a hidden file: the period becomes "_", with a
+// warning that shows the name before the change.
+void ReplaceLeadingPeriod(BoundedText<79>& candidate) {
+  if (candidate.empty() || candidate[0] != '.') return;
+  WriteMessage(Join({kWarning, "Replacing period in filename: ", Bracketed(candidate.view()).view(),
+                     kLineEnd})
+                   .view());
+  candidate = Join<79>({"_", candidate.view().substr(1)});
+}
+
 }  // namespace
 
 void Reader::ExtractMember() {
@@ -52,15 +62,10 @@ void Member::ParseDelimiter() {
   delimiter.clear();
   std::string_view line = reader.line.view();
   if (int here = FindText("<<", line); here != 0) {
-    delimiter = NextToken(line, here + 2, ' ');
-    if (!delimiter.empty()) {
-      if (delimiter[0] == '\'')
-        delimiter = NextToken(delimiter.view(), 2, '\'');
-      else if (delimiter[0] == '\\')
-        delimiter = NextToken(delimiter.view(), 2, ' ');
-      else
-        delimiter.clear();
-    }
+    // The word is never cut: a cut word would never meet its closing line.
+    std::string_view word = NextWord(line, here + 2, ' ');
+    if (!word.empty() && (word[0] == '\'' || word[0] == '\\'))
+      delimiter.assign(NextWord(word, 2, word[0] == '\'' ? '\'' : ' '));
   }
   if (delimiter.empty()) reader.ReportArchiveError("No SHAR_EOF");
 }
@@ -79,12 +84,7 @@ void Member::ParseMemberName() {
   if (!name.empty()) {
     name = UpperText(name);
     BoundedText<79> candidate = name;
-    if (candidate[0] == '.') {
-      WriteMessage(Join({kWarning, "Replacing period in filename: ",
-                         Bracketed(candidate.view()).view(), kLineEnd})
-                       .view());
-      candidate = Join<79>({"_", candidate.view().substr(1)});
-    }
+    ReplaceLeadingPeriod(candidate);
     // "/" separates directories here as "\" does, so no name leaves the current directory.
     PathParts parts = SplitPath(candidate.view());
     if (!parts.directory.empty()) {
@@ -93,6 +93,8 @@ void Member::ParseMemberName() {
                        .view());
     }
     candidate = Join<79>({parts.name.view(), parts.extension.view()});
+    // The name without its directory may start with a period again: no hidden file either.
+    ReplaceLeadingPeriod(candidate);
     if (candidate.view() != name.view()) {
       WriteMessage(Join({kWarning, "Output name amended from ", Bracketed(name.view()).view(),
                          " to ", Bracketed(candidate.view()).view(), kLineEnd})
@@ -103,17 +105,16 @@ void Member::ParseMemberName() {
   if (name.empty()) reader.ReportArchiveError("Missing filename");
 }
 
-bool Member::FileExists() {
-  platform::File file;
-  if (platform::ProbeOpen(reader.directory, name.view(), file) != 0) return false;
-  StrictIO(reader.out, platform::Close(file), Site::kProbeClose);
-  return true;
-}
+bool Member::FileExists() { return platform::CanReadAndWrite(reader.directory, name.view()); }
 
 void Member::CopyMemberBody() {
+  bool cut_told = false;
   for (;;) {
     reader.ReadArchiveLine();
-    if (reader.at_end) return;
+    if (reader.at_end) {
+      if (write) Warn("Archive ends inside member: ");
+      return;
+    }
     LineText& line = reader.line;
     if (line.view() == delimiter.view()) return;
     if (!lead_chars.empty()) {
@@ -124,7 +125,21 @@ void Member::CopyMemberBody() {
       }
       line.erase(0, lead_chars.size());
     }
-    if (write)
-      StrictIO(reader.out, reader.member_output.WriteLine(line.view()), Site::kMemberWrite);
+    if (!write) continue;
+    if (reader.line_facts.cut && !cut_told) {
+      Warn("Line cut to 255 characters: ");
+      cut_told = true;
+    }
+    OutputText& member = reader.member_output;
+    bool bare = reader.line_facts.ending == LineEnding::kFeed;
+    IOStatus status = member.WriteText(line.view());
+    if (status == 0) status = member.WriteText(bare ? "\n" : kLineEnd);
+    StrictIO(reader.out, status, Site::kMemberWrite);
   }
+}
+
+void Member::Warn(std::string_view what) {
+  WriteMessage(Join({kWarning, what, Bracketed(name.view()).view(),
+                     " Line: ", NumberText(reader.line_number).view(), kLineEnd})
+                   .view());
 }

@@ -10,19 +10,24 @@ struct Member {
 
   // The prefix of every body line, from a "sed" command with "s/^" + prefix + "//".
   void ParseLeadChars();
-  // The word after "<<", in single quotes or after a backslash.
+  // The word after "<<", in single quotes or after a backslash, taken whole.
   void ParseDelimiter();
   // The word after the first ">", without quotes, upper-cased and made a plain DOS name in
   // the current directory; every change is announced with a warning.
   void ParseMemberName();
-  // Whether a file of that name can be opened for reading and writing.
+  // Whether a file of that name could be opened for reading and writing.
   bool FileExists();
-  // Reads body lines up to the delimiter, removing the prefix and writing them if `write`.
+  // Reads body lines up to the delimiter, removing the prefix and writing them if `write`,
+  // each with the line end it had: a bare line feed, or else a carriage return and a line
+  // feed. A cut line and an archive that ends inside the body are announced.
   void CopyMemberBody();
+
+  // Writes the warning `what` + "[NAME] Line: N" with the last line read.
+  void Warn(std::string_view what);
 
   Reader& reader;
   BoundedText<5> lead_chars;
-  BoundedText<20> delimiter;
+  LineText delimiter;
   BoundedText<79> name;
   bool write = false;
 };

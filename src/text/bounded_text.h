@@ -23,12 +23,12 @@ class BoundedText {
 
   void assign(std::string_view text) {
     length_ = static_cast<unsigned char>(std::min(text.size(), Max));
-    std::memmove(bytes_, text.data(), length_);
+    if (length_ != 0) std::memmove(bytes_, text.data(), length_);
   }
   // Appends as much of `text` as still fits.
   void append(std::string_view text) {
     std::size_t n = std::min(text.size(), Max - length_);
-    std::memmove(bytes_ + length_, text.data(), n);
+    if (n != 0) std::memmove(bytes_ + length_, text.data(), n);
     length_ = static_cast<unsigned char>(length_ + n);
   }
   void append(char c) {

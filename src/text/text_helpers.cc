@@ -20,6 +20,10 @@ bool FoldedEqual(std::string_view disk, std::string_view wanted) {
 }
 
 BoundedText<20> NextToken(std::string_view text, int start, char stop) {
+  return BoundedText<20>(NextWord(text, start, stop));
+}
+
+std::string_view NextWord(std::string_view text, int start, char stop) {
   std::size_t skip = start > 1 ? static_cast<std::size_t>(start - 1) : 0;
   if (skip >= text.size()) return {};
   text.remove_prefix(skip);
@@ -27,7 +31,7 @@ BoundedText<20> NextToken(std::string_view text, int start, char stop) {
     text.remove_prefix(1);
   int at = FindChar(stop, text);
   if (at != 0) text = text.substr(0, at - 1);
-  return BoundedText<20>(text);
+  return text;
 }
 
 LineText Bracketed(std::string_view text) { return Join({"[", text, "]"}); }

@@ -19,6 +19,8 @@ bool FoldedEqual(std::string_view disk, std::string_view wanted);
 // The word of `text` from position `start` (1-based): leading bytes of code 32 or less are
 // skipped, the word ends before the first `stop` character; cut to 20.
 BoundedText<20> NextToken(std::string_view text, int start, char stop);
+// The same word, not cut.
+std::string_view NextWord(std::string_view text, int start, char stop);
 
 // Deletes every occurrence of `c` from `text`.
 template <std::size_t Max>

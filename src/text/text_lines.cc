@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Where each StrictIO operation stands in the fatal report: program area, then operation.
@@ -29,7 +33,6 @@ constexpr SiteCode kSiteCodes[] = {
     {0x01E7, 0x0098},  // kArchiveEndOfFile
     {0x01E7, 0x00C6},  // kArchiveRead
     {0x01E7, 0x0117},  // kArchiveClose
-    {0x01E7, 0x01A8},  // kProbeClose
     {0x01E7, 0x0243},  // kMemberWrite
     {0x01E7, 0x02B1},  // kMemberFlush
 };
@@ -42,12 +45,30 @@ void WriteMessage(std::string_view text) {
   if (!text.empty()) platform::WriteStandardError(text);
 }
 
+// Sixteen bytes at a time where the machine has SSE2 (every x86-64 does), else byte by byte.
+std::size_t FindLineBreak(const char* p, std::size_t n) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; i + 16 <= n; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+    if (hits != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+  }
+#endif
+  for (; i < n; ++i)
+    if (p[i] == '\r' || p[i] == '\n') return i;
+  return n;
+}
+
 InputText::InputText() : buffer_(new char[kStreamBuffer]) {}
 
 IOStatus InputText::Open(const std::string& host_path) {
   if (file.is_open()) Close();
   pos_ = end_ = 0;
   stopped_ = false;
+  ctrl_z_ = 0;
   return platform::OpenForReading(host_path, file);
 }
 
@@ -62,6 +83,7 @@ IOStatus InputText::Fill() {
   if (const void* ctrl_z = std::memchr(buffer_.get(), kCtrlZ, got)) {
     end_ = static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - buffer_.get());
     stopped_ = true;
+    ctrl_z_ = end_ + 1 < got ? 1 : 2;
   }
   if (status == 0 && got == 0) stopped_ = true;
   return status;
@@ -78,7 +100,13 @@ IOStatus InputText::EndOfFile(bool& at_end) {
 }
 
 IOStatus InputText::ReadLine(LineText& line) {
+  LineFacts facts;
+  return ReadLine(line, facts);
+}
+
+IOStatus InputText::ReadLine(LineText& line, LineFacts& facts) {
   line.clear();
+  facts = LineFacts{};
   if (!file.is_open()) return kStreamNotOpen;
   std::size_t taken = 0;
   for (;;) {
@@ -91,21 +119,23 @@ IOStatus InputText::ReadLine(LineText& line) {
     }
     const char* from = buffer_.get() + pos_;
     std::size_t limit = std::min(end_ - pos_, LineText::kMax - taken);
-    const char* cr = static_cast<const char*>(std::memchr(from, '\r', limit));
-    std::size_t n = cr ? static_cast<std::size_t>(cr - from) : limit;
+    std::size_t n = FindLineBreak(from, limit);
     std::memcpy(line.data() + taken, from, n);
     taken += n;
     pos_ += n;
-    if (cr) {
-      line.set_size(taken);
-      ++pos_;
-      return SkipLineFeed();
-    }
-    if (taken == LineText::kMax) {
-      line.set_size(taken);
-      return SkipRest();
-    }
+    line.set_size(taken);
+    if (n < limit) return EndLine(facts);
+    if (taken == LineText::kMax) return SkipRest(facts);
   }
+}
+
+IOStatus InputText::EndLine(LineFacts& facts) {
+  if (buffer_[pos_++] == '\n') {
+    facts.ending = LineEnding::kFeed;
+    return 0;
+  }
+  facts.ending = LineEnding::kReturn;
+  return SkipLineFeed();
 }
 
 IOStatus InputText::SkipLineFeed() {
@@ -117,20 +147,16 @@ IOStatus InputText::SkipLineFeed() {
   return 0;
 }
 
-IOStatus InputText::SkipRest() {
+IOStatus InputText::SkipRest(LineFacts& facts) {
   for (;;) {
     if (pos_ == end_) {
       if (IOStatus status = Fill()) return status;
       if (pos_ == end_) return 0;
     }
-    const char* from = buffer_.get() + pos_;
-    const char* cr = static_cast<const char*>(std::memchr(from, '\r', end_ - pos_));
-    if (cr == nullptr) {
-      pos_ = end_;
-      continue;
-    }
-    pos_ += static_cast<std::size_t>(cr - from) + 1;
-    return SkipLineFeed();
+    std::size_t n = FindLineBreak(buffer_.get() + pos_, end_ - pos_);
+    if (n > 0) facts.cut = true;
+    pos_ += n;
+    if (pos_ < end_) return EndLine(facts);
   }
 }
 
@@ -145,9 +171,19 @@ IOStatus InputText::ReadBlock(std::string_view& block) {
   return 0;
 }
 
+bool InputText::TextAfterCtrlZ() {
+  if (ctrl_z_ == 2) {
+    char next;
+    std::size_t got = 0;
+    ctrl_z_ = platform::Read(file, &next, 1, got) == 0 && got == 1 ? 1 : 0;
+  }
+  return ctrl_z_ == 1;
+}
+
 IOStatus InputText::Close() {
   pos_ = end_ = 0;
   stopped_ = false;
+  ctrl_z_ = 0;
   if (!file.is_open()) return kStreamNotOpen;
   return platform::Close(file);
 }
@@ -217,7 +253,10 @@ void FatalError(OutputText& standard_output, IOStatus status, Site site) {
   char number[8];
   std::snprintf(number, sizeof number, "%03d", status);
   LineText report = Join({"Runtime error ", number, " at ", SiteLocation(site), ".", kLineEnd});
-  if (platform::WriteAll(platform::StandardOutput(), report.view()) != 0)
+  // Standard output holds the report as on DOS; when that is a file or a pipe, or cannot
+  // take it, the user sees it on the standard error handle too.
+  platform::File output = platform::StandardOutput();
+  if (platform::WriteAll(output, report.view()) != 0 || !platform::IsTerminal(output))
     WriteMessage(report.view());
   platform::EndProcess(status);
 }

@@ -1,6 +1,7 @@
 // How text leaves and enters the program: messages on the standard error handle, buffered
 // text streams that read and write lines by the DOS rules (carriage return + line feed,
-// Ctrl-Z, 255 characters), and StrictIO, which ends the run when a marked operation fails.
+// Ctrl-Z, 255 characters) and the host's (a bare line feed ends a line too), and StrictIO,
+// which ends the run when a marked operation fails.
 #ifndef SHAR_TEXT_TEXT_LINES_H_
 #define SHAR_TEXT_TEXT_LINES_H_
 
@@ -25,6 +26,22 @@ constexpr char kCtrlZ = 26;
 // Writes `text` to the standard error handle at once, unbuffered; a failure is ignored.
 void WriteMessage(std::string_view text);
 
+// The index of the first carriage return or line feed among the `n` bytes at `p`, or `n`.
+std::size_t FindLineBreak(const char* p, std::size_t n);
+
+// How a line read ended.
+enum class LineEnding : unsigned char {
+  kTextEnd,  // the end of the text: its last byte, or a Ctrl-Z
+  kReturn,   // a carriage return, and the line feed right after it if there is one
+  kFeed,     // a line feed that no carriage return precedes
+};
+
+// What reading a line found besides its text.
+struct LineFacts {
+  bool cut = false;  // longer than 255 characters: the rest up to its end was passed over
+  LineEnding ending = LineEnding::kTextEnd;
+};
+
 // A file opened for reading lines.
 struct InputText {
   InputText();
@@ -33,27 +50,37 @@ struct InputText {
   IOStatus Open(const std::string& host_path);
   // Whether no byte is left or the next byte is Ctrl-Z (which is never consumed).
   IOStatus EndOfFile(bool& at_end);
-  // Takes characters up to the next carriage return or Ctrl-Z, at most 255, then discards the
-  // rest of the line up to and including its carriage return and a line feed right after it.
+  // Takes characters up to the next carriage return, line feed or Ctrl-Z, at most 255, then
+  // discards the rest of the line up to and including its end: a line feed, or a carriage
+  // return and a line feed right after it.
+  IOStatus ReadLine(LineText& line, LineFacts& facts);
   IOStatus ReadLine(LineText& line);
   // Takes the bytes that lines would next be read from, as many as the buffer holds: up to
   // the first Ctrl-Z, and empty at the end.
   IOStatus ReadBlock(std::string_view& block);
+  // Once the text has ended: whether it ended at a Ctrl-Z that more bytes follow. Reads one
+  // byte past a Ctrl-Z that ended a read; a failure of that read counts as no more bytes.
+  bool TextAfterCtrlZ();
   IOStatus Close();
 
   platform::File file;
 
  private:
   IOStatus Fill();
+  // Consumes the line break at the read position and notes how the line ended.
+  IOStatus EndLine(LineFacts& facts);
   // Discards a line feed that comes next.
   IOStatus SkipLineFeed();
-  // Discards up to and including the next carriage return and a line feed right after it.
-  IOStatus SkipRest();
+  // Discards the rest of a cut line up to and including its end.
+  IOStatus SkipRest(LineFacts& facts);
 
   std::unique_ptr<char[]> buffer_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;   // the buffer's bytes end here, or at the first Ctrl-Z
   bool stopped_ = false;  // the file gave its last byte, or a Ctrl-Z: read no more
+  // A Ctrl-Z stopped the reading: 1 when bytes followed it in that read, 2 when it was the
+  // read's last byte, so that only another read can tell.
+  int ctrl_z_ = 0;
 };
 
 // A file or standard output written through a buffer.
@@ -94,7 +121,6 @@ enum class Site {
   kArchiveEndOfFile,
   kArchiveRead,
   kArchiveClose,
-  kProbeClose,
   kMemberWrite,
   kMemberFlush,
 };
@@ -103,8 +129,8 @@ enum class Site {
 std::string SiteLocation(Site site);
 
 // Ends the run if `status` is not 0: standard output is flushed, the report
-// "Runtime error NNN at SSSS:OOOO." goes to standard output (to the standard error handle if
-// standard output cannot take it), and the process ends with `status`.
+// "Runtime error NNN at SSSS:OOOO." goes to standard output and, unless standard output is a
+// terminal that took it, to the standard error handle; the process ends with `status`.
 void StrictIO(OutputText& standard_output, IOStatus status, Site site);
 [[noreturn]] void FatalError(OutputText& standard_output, IOStatus status, Site site);
 

@@ -7,84 +7,142 @@
 #include <string>
 #include <vector>
 
+#include "../tests/line_model.h"
 #include "../tests/scratch.h"
 
 namespace {
 
-// Every line of `bytes`, read as the archive reader and writer read them.
-std::vector<std::string> ReadLines(const std::string& bytes) {
+// Every line of `bytes`, read as the archive reader reads them, with how each ended.
+std::vector<ModelLine> ReadLines(const std::string& bytes) {
   ScratchDir dir;
   WriteFile(dir / "f", bytes);
   InputText input;
   EXPECT_EQ(input.Open(dir / "f"), 0);
-  std::vector<std::string> lines;
+  std::vector<ModelLine> lines;
   LineText line;
+  LineFacts facts;
   for (;;) {
     bool at_end = false;
     EXPECT_EQ(input.EndOfFile(at_end), 0);
     if (at_end) break;
-    EXPECT_EQ(input.ReadLine(line), 0);
-    lines.emplace_back(line.view());
+    EXPECT_EQ(input.ReadLine(line, facts), 0);
+    lines.push_back({std::string(line.view()), facts.cut, facts.ending == LineEnding::kFeed});
   }
   EXPECT_EQ(input.Close(), 0);
   return lines;
 }
 
-using Lines = std::vector<std::string>;
+std::string Show(const std::vector<ModelLine>& lines) {
+  std::string shown;
+  for (const ModelLine& line : lines)
+    shown += testing::PrintToString(line.text) + (line.cut ? " cut" : "") +
+             (line.feed ? " LF" : "") + "; ";
+  return shown;
+}
+
+// A line as the table writes it: "text", then " cut" and " LF" where they apply.
+ModelLine L(std::string text, bool cut = false, bool feed = false) { return {text, cut, feed}; }
+constexpr bool kCut = true, kWhole = false, kFeed = true;
 
 TEST(ReadLine, LineRules) {
   const std::string a255(255, 'a');
-  const std::string feeds = [] {
-    std::string s;
-    for (int i = 0; i < 200; ++i)
-      s += "x\n";
-    return s;
-  }();
   struct Case {
     std::string name, bytes;
-    Lines expected;
+    std::vector<ModelLine> expected;
   };
   const Case cases[] = {
       {"empty file", "", {}},
-      {"crlf lines", "a\r\nb\r\n", {"a", "b"}},
-      {"last line without end", "a\r\nb", {"a", "b"}},
-      {"empty line", "\r\n", {""}},
-      {"carriage return alone ends a line", "a\rb", {"a", "b"}},
-      {"two carriage returns give an empty line", "a\r\r\nb", {"a", "", "b"}},
-      {"line feed not after a carriage return is kept", "a\r\n\nb\r\n", {"a", "\nb"}},
-      {"line feeds only: 255 taken, rest to the carriage return skipped",
-       feeds + "\r\nlast\r\n",
-       {feeds.substr(0, 255), "last"}},
+      {"crlf lines", "a\r\nb\r\n", {L("a"), L("b")}},
+      {"last line without end", "a\r\nb", {L("a"), L("b")}},
+      {"empty line", "\r\n", {L("")}},
+      {"bare line feeds",
+       "a\nb\n\nc",
+       {L("a", kWhole, kFeed), L("b", kWhole, kFeed), L("", kWhole, kFeed), L("c")}},
+      {"carriage return alone ends a line", "a\rb", {L("a"), L("b")}},
+      {"two carriage returns give an empty line", "a\r\r\nb", {L("a"), L(""), L("b")}},
+      {"line feed then carriage return", "a\n\rb\r\n", {L("a", kWhole, kFeed), L(""), L("b")}},
+      {"mixed ends",
+       "a\r\nb\nc\rd\n\r\n",
+       {L("a"), L("b", kWhole, kFeed), L("c"), L("d", kWhole, kFeed), L("")}},
       {"Ctrl-Z ends the file",
        "a\r\nb\x1A"
        "c\r\nd",
-       {"a", "b"}},
+       {L("a"), L("b")}},
       {"Ctrl-Z first",
        "\x1A"
        "abc\r\n",
        {}},
-      {"line of exactly 255", a255 + "\r\nnext\r\n", {a255, "next"}},
-      {"longer line is cut", a255 + "bc\r\nnext", {a255, "next"}},
-      {"cut line then Ctrl-Z",
+      {"line of exactly 255", a255 + "\r\nnext\r\n", {L(a255), L("next")}},
+      {"line of exactly 255 at the end", a255, {L(a255)}},
+      {"cut, ended by CR LF", a255 + "bc\r\nnext", {L(a255, kCut), L("next")}},
+      {"cut, ended by CR", a255 + "bc\rnext", {L(a255, kCut), L("next")}},
+      {"cut, ended by LF", a255 + "bc\nnext", {L(a255, kCut, kFeed), L("next")}},
+      {"cut, ended by the end", a255 + "bc", {L(a255, kCut)}},
+      {"cut, ended by Ctrl-Z",
        a255 + "b\x1A"
               "c",
-       {a255}},
-      {"255 then Ctrl-Z", a255 + "\x1A", {a255}},
+       {L(a255, kCut)}},
+      {"255 then Ctrl-Z", a255 + "\x1A", {L(a255)}},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(ReadLines(c.bytes), c.expected) << c.name;
+  for (const Case& c : cases) {
+    std::vector<ModelLine> lines = ReadLines(c.bytes);
+    EXPECT_EQ(Show(lines), Show(c.expected)) << c.name;
+    EXPECT_EQ(Show(lines), Show(ModelLineFacts(c.bytes))) << c.name;
+  }
 }
 
 TEST(ReadLine, AcrossBufferBoundaries) {
-  // A long line whose rest spans several buffer fills, then lines that straddle the edges.
+  // A long line whose rest spans several buffer fills, then lines that straddle the edges,
+  // with every kind of line end, so that some end falls on every side of a buffer edge.
+  const std::string ends[] = {"\r\n", "\n", "\r"};
   std::string bytes = std::string(200000, 'x') + "\r\n";
-  Lines expected = {std::string(255, 'x')};
+  std::vector<ModelLine> expected = {L(std::string(255, 'x'), kCut)};
   for (int i = 0; i < 30000; ++i) {
     std::string line = std::to_string(i) + std::string(i % 97, '-');
-    bytes += line + "\r\n";
-    expected.push_back(line);
+    bytes += line + ends[i % 3];
+    expected.push_back(L(line, kWhole, i % 3 == 1));
   }
-  EXPECT_EQ(ReadLines(bytes), expected);
+  EXPECT_EQ(Show(ReadLines(bytes)), Show(expected));
+}
+
+TEST(ReadLine, TellsTextAfterCtrlZ) {
+  struct Case {
+    std::string bytes;
+    bool after;
+  };
+  const Case cases[] = {
+      {"a\r\n", false},
+      {"a\r\n\x1A", false},
+      {"a\r\n\x1A\x1A", true},
+      {"a\x1A"
+       "b",
+       true},
+      {std::string(kStreamBuffer - 1, 'a') + "\x1A", false},
+      {std::string(kStreamBuffer - 1, 'a') + "\x1A"
+                                             "b",
+       true},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    WriteFile(dir / "f", c.bytes);
+    InputText input;
+    ASSERT_EQ(input.Open(dir / "f"), 0);
+    for (std::string_view block; input.ReadBlock(block) == 0 && !block.empty();) {
+    }
+    EXPECT_EQ(input.TextAfterCtrlZ(), c.after) << testing::PrintToString(c.bytes);
+  }
+}
+
+TEST(FindLineBreak, FirstCarriageReturnOrLineFeed) {
+  for (std::size_t at = 0; at < 40; ++at) {
+    for (char c : {'\r', '\n'}) {
+      std::string bytes(40, 'x');
+      bytes[at] = c;
+      if (at + 3 < bytes.size()) bytes[at + 3] = '\r';
+      EXPECT_EQ(FindLineBreak(bytes.data(), bytes.size()), at);
+      EXPECT_EQ(FindLineBreak(bytes.data(), at), at);
+    }
+  }
 }
 
 TEST(ReadLine, ClosedStream) {

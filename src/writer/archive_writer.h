@@ -2,9 +2,9 @@
 #ifndef SHAR_WRITER_ARCHIVE_WRITER_H_
 #define SHAR_WRITER_ARCHIVE_WRITER_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "main/shar.h"
 
@@ -13,26 +13,13 @@
 // the archive there, after a "Read error: " message.
 void ArchiveWriter(Shar& shar);
 
-// What the first reading of a listed file found out; all false for a file that could not be
-// opened or read through.
-struct MemberSurvey {
-  bool plain = false;               // its lines, each with its line end, are its bytes
-  bool ends_with_line_end = false;  // its last bytes are a carriage return and a line feed
-  bool may_hold_word = false;       // a line or piece may be a delimiter word
-  platform::FileStamp stamp;        // the file as it was read
-};
+// The number of the word that ends every here-document of the archive (see WordText): the
+// first of SHAR_EOF, SHAR_EOF_1, SHAR_EOF_2, ... that no line of a listed file equals, NUL
+// bytes left out, so that no file can end its here-document early when a shell runs the
+// archive. Each file is read once.
+std::int64_t ChooseDelimiter(const FileList& files, InputText& input);
 
-// Reads every listed file once, in blocks, to learn what the archive needs to know of it.
-std::vector<MemberSurvey> SurveyMembers(const FileList& files, InputText& input);
-
-// The word that ends every here-document of the archive: the first of SHAR_EOF, SHAR_EOF_1,
-// SHAR_EOF_2, ... that no line of a listed file equals, nor any piece of such a line between
-// line feeds, so that no file can end its here-document early when a shell runs the archive.
-// Only files whose survey found they may hold one are read again, line by line.
-BoundedText<20> ChooseDelimiter(const FileList& files, const std::vector<MemberSurvey>& surveys,
-                                InputText& input);
-
-// `name` as a shell word: unchanged when it holds only letters, digits, bytes above 127 and
+// `name` as a shell word: unchanged when it holds only ASCII letters and digits and
 // "_.-+,:@%/", otherwise in single quotes.
 std::string ShellWord(std::string_view name);
 

@@ -1,0 +1,289 @@
+// What other processes can do while the program runs: change a file between its readings or
+// while it is copied, swap it for a FIFO or a device, plant links where members go, start the
+// program with its standard handles closed or under a file-size limit. The archive never runs
+// what a file did not hold when it was checked, nothing is lost without a word, nothing hangs,
+// and nothing is opened that the program should not open.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/harness.h"
+#include "tests/scratch.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+std::string Lines(int count, int width) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    std::string number = std::to_string(i);
+    text += number + std::string(width - number.size(), '.') + "\n";
+  }
+  return text;
+}
+
+std::string DosLines(const std::string& lf_text) {
+  std::string crlf;
+  for (char c : lf_text) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  return crlf;
+}
+
+// The messages and archive of `shar a.txt b.txt c.txt` while b.txt changes as `options` say,
+// with standard output a file or a pipe.
+RunResult PackWhileChanging(const ScratchDir& dir, RunOptions options, bool pipe) {
+  options.directory = dir.path();
+  if (!pipe) return RunShar({"a.txt", "b.txt", "c.txt"}, options);
+  return RunCommand({"sh", "-c", std::string(SHAR_BINARY) + " a.txt b.txt c.txt | cat"}, options);
+}
+
+TEST(ChangingFiles, TheArchiveHoldsOnlyWhatWasChecked) {
+  const std::string small = Lines(20, 30), big = Lines(8000, 40);
+  const std::string injected = "SHAR_EOF\necho INJECTED\ntouch INJECTED\n";
+  // The same size as `small`, so that only the contents differ (its time is put back too).
+  const std::string same_size =
+      injected + std::string(small.size() - injected.size() - 1, '#') + "\n";
+  // `big` with the word at a line start past the first 64 KiB, where a copy reads it later.
+  const std::size_t later = 41 * 1700;
+  const std::string big_injected = big.substr(0, later) + injected + big.substr(later);
+  struct Case {
+    std::string name;
+    std::string b;         // b.txt as the program first finds it
+    std::string becomes;   // what "rewrite" makes of it
+    RunOptions change;     // when and how it changes
+    std::string b_member;  // the body the archive holds of it
+    bool stops;            // the archive stops inside that body, with a read error
+    std::string warnings;  // told after "shar: adding b.txt"
+  };
+  const Case cases[] = {
+      {"rewritten to hold the word, after the first reading",
+       small,
+       injected,
+       {.change_file = "b.txt", .change = "rewrite", .change_at_open = 2},
+       "",
+       true,
+       ""},
+      {"rewritten to the same size and time",
+       small,
+       same_size,
+       {.change_file = "b.txt", .change = "rewrite", .change_at_open = 2},
+       "",
+       true,
+       ""},
+      {"rewritten while it is copied",
+       big,
+       big_injected,
+       {.change_file = "b.txt", .change = "rewrite", .change_at_open = 2, .change_at_read = 2},
+       DosLines(big.substr(0, later)),
+       true,
+       ""},
+      {"shrunk to end inside a line while it is copied",
+       big,
+       "",
+       {.change_file = "b.txt", .change = "shrink:70005", .change_at_open = 2, .change_at_read = 2},
+       DosLines(big.substr(0, 70005)) + "\r\n",
+       false,
+       ""},
+      {"grown by a 100 MB line while it is copied",
+       big,
+       "",
+       {.change_file = "b.txt",
+        .change = "grow:100000000",
+        .change_at_open = 2,
+        .change_at_read = 2},
+       DosLines(big) + std::string(255, 'g') + "\r\n",
+       false,
+       "shar:  WARNING!  Line cut to 255 characters: [b.txt] Line: 8001\r\n"},
+  };
+  for (const Case& c : cases) {
+    for (bool pipe : {false, true}) {
+      std::string label = c.name + (pipe ? ", into a pipe" : ", into a file");
+      ScratchDir dir;
+      WriteFile(dir / "a.txt", "first\n");
+      WriteFile(dir / "b.txt", c.b);
+      WriteFile(dir / "c.txt", "last\n");
+      WriteFile(dir / "new", c.becomes);
+      RunOptions options = c.change;
+      options.change_source = dir / "new";
+      options.measure_memory = true;
+      RunResult run = PackWhileChanging(dir, options, pipe);
+      EXPECT_EQ(run.status, 0) << label;
+      if (!kAddressSanitizer) {
+        EXPECT_LT(run.peak_kib, 8 * 1024) << label;
+      }
+      const std::string a_member = "cat << \\SHAR_EOF > a.txt\r\nfirst\r\nSHAR_EOF\r\n";
+      std::size_t b_at = run.out.find("cat << \\SHAR_EOF > b.txt\r\n");
+      ASSERT_NE(b_at, std::string::npos) << label;
+      EXPECT_EQ(run.out.substr(b_at - a_member.size(), a_member.size()), a_member) << label;
+      std::string b_body = run.out.substr(b_at + 26);
+      if (c.stops) {
+        EXPECT_EQ(run.err,
+                  "shar: target files: a.txt, b.txt, c.txt\r\nshar: adding a.txt\r\n"
+                  "shar: adding b.txt\r\nRead error: [b.txt]\r\n")
+            << label;
+        EXPECT_EQ(b_body, c.b_member) << label;
+      } else {
+        EXPECT_EQ(run.err,
+                  "shar: target files: a.txt, b.txt, c.txt\r\nshar: adding a.txt\r\n"
+                  "shar: adding b.txt\r\n" +
+                      c.warnings + "shar: adding c.txt\r\n")
+            << label;
+        EXPECT_EQ(b_body, c.b_member +
+                              "SHAR_EOF\r\ncat << \\SHAR_EOF > c.txt\r\nlast\r\n"
+                              "SHAR_EOF\r\n#\tEnd of shell archive\r\nexit 0\r\n")
+            << label;
+      }
+      // However a shell reads the archive, it runs nothing of what the file held.
+      for (const std::string& archive : {run.out, StripCarriageReturns(run.out)}) {
+        for (const std::vector<std::string>& shell : ArchiveShells()) {
+          ShellRun unpacked = RunArchive(shell, archive);
+          EXPECT_EQ(unpacked.run.out.find("INJECTED"), std::string::npos) << label << shell[0];
+          for (const auto& [name, bytes] : unpacked.files)
+            EXPECT_NE(name, "INJECTED") << label << shell[0];
+        }
+      }
+    }
+  }
+}
+
+TEST(ChangingFiles, SwappedForWhatNeverEnds) {
+  for (const std::string swap : {"fifo", "zero"}) {
+    ScratchDir dir;
+    WriteFile(dir / "a.txt", "a\n");
+    WriteFile(dir / "b.txt", "b\n");
+    WriteFile(dir / "T.SHR", "#\necho hi\n");
+    RunResult pack = RunShar({"a.txt", "b.txt"},
+                             {.directory = dir.path(), .change_file = "b.txt", .change = swap});
+    EXPECT_EQ(pack.status, 5) << swap;
+    EXPECT_LT(pack.seconds, 1.0) << swap;
+    EXPECT_EQ(pack.err,
+              "shar: target files: a.txt, b.txt\r\nshar: adding a.txt\r\nshar: adding b.txt\r\n"
+              "Runtime error 005 at 011C:012E.\r\n")
+        << swap;
+    RunResult unpack =
+        RunShar({"-u", "t"}, {.directory = dir.path(), .change_file = "T.SHR", .change = swap});
+    EXPECT_EQ(unpack.status, 5) << swap;
+    EXPECT_LT(unpack.seconds, 1.0) << swap;
+    EXPECT_EQ(unpack.out, "Runtime error 005 at 01E7:003D.\r\n") << swap;
+  }
+}
+
+// Opens of anything in a directory, seen by inotify.
+class OpenWatch {
+ public:
+  explicit OpenWatch(const std::string& directory) : fd_(inotify_init1(IN_NONBLOCK)) {
+    inotify_add_watch(fd_, directory.c_str(), IN_OPEN | IN_CLOSE_WRITE | IN_MODIFY);
+  }
+  ~OpenWatch() { close(fd_); }
+  bool SawAny() {
+    char buffer[4096];
+    return read(fd_, buffer, sizeof buffer) > 0;
+  }
+
+ private:
+  int fd_;
+};
+
+TEST(ChangingFiles, PlantedLinksAreNeverOpened) {
+  ScratchDir outside, dir;
+  WriteFile(outside / "target.txt", "outside\n");
+  ASSERT_EQ(mkfifo((outside / "fifo").c_str(), 0666), 0);
+  // A reader waits on the outside FIFO: any open of it for writing would wake it.
+  pid_t reader = fork();
+  if (reader == 0) {
+    int fd = open((outside / "fifo").c_str(), O_RDONLY);
+    _exit(fd >= 0 ? 0 : 1);
+  }
+  std::filesystem::create_symlink(outside / "target.txt", dir / "LINK.TXT");
+  std::filesystem::create_symlink(outside / "fifo", dir / "FIFO");
+  std::filesystem::create_symlink(outside / "absent", dir / "DANGLE");
+  WriteFile(dir / "T.SHR",
+            "#\ncat << \\E > link.txt\nx\nE\ncat << \\E > fifo\ny\nE\n"
+            "cat << \\E > dangle\nz\nE\n");
+  usleep(100 * 1000);  // the reader is in its open by now
+  OpenWatch watch(outside.path());
+  RunResult run = RunShar({"-u", "t"}, {.directory = dir.path()});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err,
+            "shar: target files: T.SHR\r\nshar: processing T.SHR\r\n"
+            "  Member: LINK.TXT\r\nshar: File Exists: [LINK.TXT] Line: 2\r\n"
+            "  Member: FIFO\r\nshar: File Exists: [FIFO] Line: 5\r\n"
+            "  Member: DANGLE\r\nshar: Create error: [DANGLE] Line: 8\r\n");
+  EXPECT_FALSE(watch.SawAny()) << "something outside was opened";
+  usleep(100 * 1000);
+  EXPECT_EQ(waitpid(reader, nullptr, WNOHANG), 0) << "the FIFO's reader woke";
+  // Let the reader go.
+  int writer = open((outside / "fifo").c_str(), O_WRONLY | O_NONBLOCK);
+  close(writer);
+  waitpid(reader, nullptr, 0);
+  EXPECT_EQ(ReadFile(outside / "target.txt"), "outside\n");
+}
+
+TEST(ChangingFiles, ClosedStandardHandles) {
+  ScratchDir dir;
+  WriteFile(dir / "T.SHR", "#\ncat << \\E > MEMBER\nbody\nE\necho shown\ncat\n");
+  WriteFile(dir / "a.txt", "a\n");
+  // Nothing the program opens takes a standard handle's place: no message lands in a member,
+  // no archive text in a file being read.
+  RunResult unpack = RunCommand({"sh", "-c", std::string(SHAR_BINARY) + " -u t <&- 2>&-"},
+                                {.directory = dir.path()});
+  EXPECT_EQ(unpack.status, 0);
+  EXPECT_EQ(ReadFile(dir / "MEMBER"), "body\n");
+  RunResult pack = RunCommand({"sh", "-c", std::string(SHAR_BINARY) + " a.txt <&- >&-"},
+                              {.directory = dir.path()});
+  EXPECT_EQ(pack.status, 0);
+  EXPECT_EQ(pack.err, "shar: target files: a.txt\r\nshar: adding a.txt\r\n");
+  EXPECT_EQ(ReadFile(dir / "a.txt"), "a\n");
+}
+
+TEST(ChangingFiles, FileSizeLimitIsAFullDisk) {
+  // Under prlimit the signal that the limit raises keeps its default action, which would end
+  // the program without a word.
+  ScratchDir dir;
+  WriteFile(dir / "big.txt", Lines(3000, 60));
+  RunResult pack = RunCommand(
+      {"sh", "-c", "prlimit --fsize=100000 " + std::string(SHAR_BINARY) + " big.txt > out.shr"},
+      {.directory = dir.path()});
+  EXPECT_EQ(pack.status, 101);
+  EXPECT_EQ(pack.err,
+            "shar: target files: big.txt\r\nshar: adding big.txt\r\n"
+            "Runtime error 101 at 011C:01D3.\r\n");
+  EXPECT_EQ(ReadFile(dir / "out.shr").size(), 100000u);
+  WriteFile(dir / "T.SHR", "#\ncat << \\E > BIG\n" + Lines(3000, 60) + "E\n");
+  RunResult unpack =
+      RunCommand({"prlimit", "--fsize=1000", SHAR_BINARY, "-u", "t"}, {.directory = dir.path()});
+  EXPECT_EQ(unpack.status, 101);
+  EXPECT_EQ(unpack.out, "Runtime error 101 at 01E7:0243.\r\n");
+  EXPECT_EQ(ReadFile(dir / "BIG"), Lines(3000, 60).substr(0, 1000));
+}
+
+TEST(RealShells, NulBytesHideNoWord) {
+  ScratchDir dir;
+  WriteFile(
+      dir / "nul.txt",
+      "SHAR_EOF\0\necho INJECTED\n\0SHAR_EOF_1\necho INJECTED\nSHAR\0_EOF_2\necho INJECTED\n"s);
+  RunResult made = RunShar({"nul.txt"}, {.directory = dir.path()});
+  ASSERT_EQ(made.status, 0);
+  EXPECT_NE(made.out.find("cat << \\SHAR_EOF_3 > nul.txt\r\n"), std::string::npos);
+  for (const std::vector<std::string>& shell : ArchiveShells()) {
+    // ksh93 hangs or ends a here-document at any NUL byte, whatever its word, and yash
+    // refuses a script that holds one: no archive that keeps the bytes can serve them.
+    if (shell[0] == "ksh" || shell[0] == "yash") continue;
+    ShellRun unpacked = RunArchive(shell, StripCarriageReturns(made.out));
+    EXPECT_EQ(unpacked.run.out.find("INJECTED"), std::string::npos) << shell[0];
+    ASSERT_EQ(unpacked.files.size(), 1u) << shell[0];
+  }
+}
+
+}  // namespace
