@@ -31,15 +31,6 @@ std::string Lines(int count, int width) {
   return text;
 }
 
-std::string DosLines(const std::string& lf_text) {
-  std::string crlf;
-  for (char c : lf_text) {
-    if (c == '\n') crlf += '\r';
-    crlf += c;
-  }
-  return crlf;
-}
-
 // The messages and archive of `shar a.txt b.txt c.txt` while b.txt changes as `options` say,
 // with standard output a file or a pipe.
 RunResult PackWhileChanging(const ScratchDir& dir, RunOptions options, bool pipe) {
@@ -85,14 +76,14 @@ TEST(ChangingFiles, TheArchiveHoldsOnlyWhatWasChecked) {
        big,
        big_injected,
        {.change_file = "b.txt", .change = "rewrite", .change_at_open = 2, .change_at_read = 2},
-       DosLines(big.substr(0, later)),
+       DosText(big.substr(0, later)),
        true,
        ""},
       {"shrunk to end inside a line while it is copied",
        big,
        "",
        {.change_file = "b.txt", .change = "shrink:70005", .change_at_open = 2, .change_at_read = 2},
-       DosLines(big.substr(0, 70005)) + "\r\n",
+       DosText(big.substr(0, 70005)) + "\r\n",
        false,
        ""},
       {"grown by a 100 MB line while it is copied",
@@ -102,7 +93,7 @@ TEST(ChangingFiles, TheArchiveHoldsOnlyWhatWasChecked) {
         .change = "grow:100000000",
         .change_at_open = 2,
         .change_at_read = 2},
-       DosLines(big) + std::string(255, 'g') + "\r\n",
+       DosText(big) + std::string(255, 'g') + "\r\n",
        false,
        "shar:  WARNING!  Line cut to 255 characters: [b.txt] Line: 8001\r\n"},
   };

@@ -128,7 +128,8 @@ void AfterOpen(const char* path, int fd) {
     g_change_fd = fd;
 }
 
-int OpenWith(const char* symbol, const char* path, int flags, mode_t mode) {
+int OpenWith(const char* symbol, const char* path, int flags, va_list args) {
+  mode_t mode = (flags & O_CREAT) ? va_arg(args, mode_t) : 0;
   OpenFunction real = reinterpret_cast<OpenFunction>(dlsym(RTLD_NEXT, symbol));
   BeforeOpen(path);
   int fd = real(path, flags, mode);
@@ -141,17 +142,17 @@ int OpenWith(const char* symbol, const char* path, int flags, mode_t mode) {
 extern "C" int open(const char* path, int flags, ...) {
   va_list args;
   va_start(args, flags);
-  mode_t mode = (flags & O_CREAT) ? va_arg(args, mode_t) : 0;
+  int fd = OpenWith("open", path, flags, args);
   va_end(args);
-  return OpenWith("open", path, flags, mode);
+  return fd;
 }
 
 extern "C" int open64(const char* path, int flags, ...) {
   va_list args;
   va_start(args, flags);
-  mode_t mode = (flags & O_CREAT) ? va_arg(args, mode_t) : 0;
+  int fd = OpenWith("open64", path, flags, args);
   va_end(args);
-  return OpenWith("open64", path, flags, mode);
+  return fd;
 }
 
 extern "C" ssize_t read(int fd, void* buffer, size_t count) {

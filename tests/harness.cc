@@ -120,6 +120,15 @@ std::string Crlf(const std::vector<std::string>& lines) {
   return text;
 }
 
+std::string DosText(const std::string& lf_text) {
+  std::string crlf;
+  for (char c : lf_text) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  return crlf;
+}
+
 std::string StripCarriageReturns(std::string text) {
   std::erase(text, '\r');
   return text;

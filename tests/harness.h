@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/sanitizer.h"
+
 struct RunOptions {
   std::string directory;        // where the command runs
   std::string stdout_path;      // send standard output there instead of capturing it
@@ -45,22 +47,11 @@ RunResult RunShar(const std::vector<std::string>& args, const RunOptions& option
 // Whether the tests run as root, where permission faults need an ordinary user.
 bool RunningAsRoot();
 
-// Whether this build runs under AddressSanitizer, which needs memory of its own.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 // CRLF text from lines given without their ends.
 std::string Crlf(const std::vector<std::string>& lines);
 std::string StripCarriageReturns(std::string text);
+// The text with a carriage return put before every line feed.
+std::string DosText(const std::string& lf_text);
 
 // Files by name, with their contents, in name order.
 using Files = std::vector<std::pair<std::string, std::string>>;

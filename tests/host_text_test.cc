@@ -35,15 +35,6 @@ std::vector<std::string> HostTextFiles(std::size_t most) {
   return found;
 }
 
-std::string WithCarriageReturns(const std::string& lf_text) {
-  std::string crlf;
-  for (char c : lf_text) {
-    if (c == '\n') crlf += '\r';
-    crlf += c;
-  }
-  return crlf;
-}
-
 TEST(HostText, LinuxFilesComeBackByteForByte) {
   std::vector<std::string> sources = HostTextFiles(24);
   ASSERT_GE(sources.size(), 8u) << "too few text files on this system";
@@ -54,7 +45,7 @@ TEST(HostText, LinuxFilesComeBackByteForByte) {
     std::string bytes = ReadFile(sources[i]);
     WriteFile(dir / name, bytes);
     lf.emplace_back(name, bytes);
-    crlf.emplace_back(name, WithCarriageReturns(bytes));
+    crlf.emplace_back(name, DosText(bytes));
   }
   RunResult made = RunShar({"*.TXT"}, {.directory = dir.path()});
   ASSERT_EQ(made.status, 0);

@@ -6,21 +6,10 @@
 #include <fstream>
 #include <string>
 
+#include "../tests/sanitizer.h"
 #include "../tests/scratch.h"
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 
 TEST(BuildFileList, ListsInArgumentOrderAndLeavesOutEmptyFiles) {
   ScratchDir dir;
