@@ -31,20 +31,14 @@ std::string Lines(int count, int width) {
   return text;
 }
 
-// The messages and archive of `shar a.txt b.txt c.txt` while b.txt changes as `options` say,
-// with standard output a file or a pipe.
-RunResult PackWhileChanging(const ScratchDir& dir, RunOptions options, bool pipe) {
-  options.directory = dir.path();
-  if (!pipe) return RunShar({"a.txt", "b.txt", "c.txt"}, options);
-  return RunCommand({"sh", "-c", std::string(SHAR_BINARY) + " a.txt b.txt c.txt | cat"}, options);
-}
-
 TEST(ChangingFiles, TheArchiveHoldsOnlyWhatWasChecked) {
+  // a.txt holds SHAR_EOF, so the archive's word is SHAR_EOF_1 and b.txt is read twice whatever
+  // standard output is: into a pipe, once to choose the word and again to copy it; into a
+  // file, once in the writing that a.txt stops and again in the writing with the free word.
   const std::string small = Lines(20, 30), big = Lines(8000, 40);
-  const std::string injected = "SHAR_EOF\necho INJECTED\ntouch INJECTED\n";
-  // The same size as `small`, so that only the contents differ (its time is put back too).
-  const std::string same_size =
-      injected + std::string(small.size() - injected.size() - 1, '#') + "\n";
+  const std::string injected = "SHAR_EOF_1\necho INJECTED\ntouch INJECTED\n";
+  // The same size as `big`, so that only the contents differ (its time is put back too).
+  const std::string same_size = injected + big.substr(injected.size());
   // `big` with the word at a line start past the first 64 KiB, where a copy reads it later.
   const std::size_t later = 41 * 1700;
   const std::string big_injected = big.substr(0, later) + injected + big.substr(later);
@@ -56,17 +50,18 @@ TEST(ChangingFiles, TheArchiveHoldsOnlyWhatWasChecked) {
     std::string b_member;  // the body the archive holds of it
     bool stops;            // the archive stops inside that body, with a read error
     std::string warnings;  // told after "shar: adding b.txt"
+    std::string word = "SHAR_EOF_1";
   };
   const Case cases[] = {
-      {"rewritten to hold the word, after the first reading",
+      {"small, rewritten to hold the word after the first reading, which it keeps",
        small,
        injected,
        {.change_file = "b.txt", .change = "rewrite", .change_at_open = 2},
-       "",
-       true,
+       DosText(small),
+       false,
        ""},
-      {"rewritten to the same size and time",
-       small,
+      {"large, rewritten to the same size and time after the first reading",
+       big,
        same_size,
        {.change_file = "b.txt", .change = "rewrite", .change_at_open = 2},
        "",
@@ -79,6 +74,14 @@ TEST(ChangingFiles, TheArchiveHoldsOnlyWhatWasChecked) {
        DosText(big.substr(0, later)),
        true,
        ""},
+      {"rewritten while it is first read: the word moves on",
+       big,
+       big_injected,
+       {.change_file = "b.txt", .change = "rewrite", .change_at_open = 1, .change_at_read = 2},
+       DosText(big_injected),
+       false,
+       "",
+       "SHAR_EOF_2"},
       {"shrunk to end inside a line while it is copied",
        big,
        "",
@@ -98,26 +101,31 @@ TEST(ChangingFiles, TheArchiveHoldsOnlyWhatWasChecked) {
        "shar:  WARNING!  Line cut to 255 characters: [b.txt] Line: 8001\r\n"},
   };
   for (const Case& c : cases) {
+    RunResult runs[2];
     for (bool pipe : {false, true}) {
       std::string label = c.name + (pipe ? ", into a pipe" : ", into a file");
       ScratchDir dir;
-      WriteFile(dir / "a.txt", "first\n");
+      WriteFile(dir / "a.txt", "first\nSHAR_EOF\n");
       WriteFile(dir / "b.txt", c.b);
       WriteFile(dir / "c.txt", "last\n");
       WriteFile(dir / "new", c.becomes);
       RunOptions options = c.change;
+      options.directory = dir.path();
+      options.pipe = pipe;
       options.change_source = dir / "new";
       options.measure_memory = true;
-      RunResult run = PackWhileChanging(dir, options, pipe);
+      RunResult& run = runs[pipe];
+      run = RunShar({"a.txt", "b.txt", "c.txt"}, options);
       EXPECT_EQ(run.status, 0) << label;
       if (!kAddressSanitizer) {
         EXPECT_LT(run.peak_kib, 8 * 1024) << label;
       }
-      const std::string a_member = "cat << \\SHAR_EOF > a.txt\r\nfirst\r\nSHAR_EOF\r\n";
-      std::size_t b_at = run.out.find("cat << \\SHAR_EOF > b.txt\r\n");
+      const std::string cat = "cat << \\" + c.word + " > ";
+      const std::string a_member = cat + "a.txt\r\nfirst\r\nSHAR_EOF\r\n" + c.word + "\r\n";
+      std::size_t b_at = run.out.find(cat + "b.txt\r\n");
       ASSERT_NE(b_at, std::string::npos) << label;
       EXPECT_EQ(run.out.substr(b_at - a_member.size(), a_member.size()), a_member) << label;
-      std::string b_body = run.out.substr(b_at + 26);
+      std::string b_body = run.out.substr(b_at + cat.size() + 7);
       if (c.stops) {
         EXPECT_EQ(run.err,
                   "shar: target files: a.txt, b.txt, c.txt\r\nshar: adding a.txt\r\n"
@@ -130,9 +138,8 @@ TEST(ChangingFiles, TheArchiveHoldsOnlyWhatWasChecked) {
                   "shar: adding b.txt\r\n" +
                       c.warnings + "shar: adding c.txt\r\n")
             << label;
-        EXPECT_EQ(b_body, c.b_member +
-                              "SHAR_EOF\r\ncat << \\SHAR_EOF > c.txt\r\nlast\r\n"
-                              "SHAR_EOF\r\n#\tEnd of shell archive\r\nexit 0\r\n")
+        EXPECT_EQ(b_body, c.b_member + c.word + "\r\n" + cat + "c.txt\r\nlast\r\n" + c.word +
+                              "\r\n#\tEnd of shell archive\r\nexit 0\r\n")
             << label;
       }
       // However a shell reads the archive, it runs nothing of what the file held.
@@ -145,7 +152,32 @@ TEST(ChangingFiles, TheArchiveHoldsOnlyWhatWasChecked) {
         }
       }
     }
+    EXPECT_EQ(runs[0].out, runs[1].out) << c.name;
   }
+}
+
+TEST(ChangingFiles, ASecondWritingStoppedEarlyLeavesNothingOfTheFirst) {
+  // Into a file, a.txt and b.txt are written whole before c.txt shows the word; b.txt then
+  // holds the free word when the archive is written again (its second open), which stops
+  // inside it.
+  ScratchDir dir;
+  const std::string big = Lines(8000, 40);
+  WriteFile(dir / "a.txt", "first\n");
+  WriteFile(dir / "b.txt", big);
+  WriteFile(dir / "c.txt", "SHAR_EOF\n");
+  WriteFile(dir / "new", "SHAR_EOF_1\necho INJECTED\n" + big);
+  RunResult run = RunShar({"a.txt", "b.txt", "c.txt"}, {.directory = dir.path(),
+                                                        .change_file = "b.txt",
+                                                        .change = "rewrite",
+                                                        .change_source = dir / "new",
+                                                        .change_at_open = 2});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err,
+            "shar: target files: a.txt, b.txt, c.txt\r\nshar: adding a.txt\r\n"
+            "shar: adding b.txt\r\nshar: adding c.txt\r\nRead error: [b.txt]\r\n");
+  const std::string end = "cat << \\SHAR_EOF_1 > b.txt\r\n";
+  ASSERT_GE(run.out.size(), end.size());
+  EXPECT_EQ(run.out.substr(run.out.size() - end.size()), end);
 }
 
 TEST(ChangingFiles, SwappedForWhatNeverEnds) {

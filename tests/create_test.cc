@@ -189,10 +189,17 @@ TEST(Arguments, FoundAsDosWouldFindThem) {
   EXPECT_EQ(run.out.find("top"), std::string::npos);
 }
 
+// The ways a file is read: into a file, once; into a pipe, once to choose the word and again
+// to copy it, the failure in both readings or only in the copy.
+struct Reading {
+  bool pipe;
+  int fail_from_open;
+};
+constexpr Reading kReadings[] = {{false, 1}, {true, 1}, {true, 2}};
+
 // A read that fails inside a line stops the archive after the lines before it; one that
 // fails right after a line end is the failed end-of-file test, a fatal error. Either way the
-// result is the same whether the first reading (which chooses the word) failed too or only
-// the copy does.
+// result is the same whichever way the file is read.
 TEST(Faults, ReadErrorStopsTheArchive) {
   ScratchDir dir;
   // Lines of 100 bytes: one of them straddles the end of the first 64 KiB buffer.
@@ -201,19 +208,22 @@ TEST(Faults, ReadErrorStopsTheArchive) {
     big += std::string(98, 'x') + "\r\n";
   WriteFile(dir / "big.txt", big);
   WriteFile(dir / "after.txt", "after\r\n");
-  for (int from_open : {1, 2}) {
-    RunResult run =
-        RunShar({"big.txt", "after.txt"},
-                {.directory = dir.path(), .fail_reads_of = "big.txt", .fail_from_open = from_open});
-    EXPECT_EQ(run.status, 0) << from_open;
+  for (Reading reading : kReadings) {
+    RunResult run = RunShar({"big.txt", "after.txt"}, {.directory = dir.path(),
+                                                       .pipe = reading.pipe,
+                                                       .fail_reads_of = "big.txt",
+                                                       .fail_from_open = reading.fail_from_open});
+    std::string label = (reading.pipe ? "pipe, from open " : "file, from open ") +
+                        std::to_string(reading.fail_from_open);
+    EXPECT_EQ(run.status, 0) << label;
     EXPECT_EQ(run.err,
               "shar: target files: big.txt, after.txt\r\n"
               "shar: adding big.txt\r\n"
               "Read error: [big.txt]\r\n")
-        << from_open;
+        << label;
     EXPECT_EQ(run.out, kHeader + Crlf({"#\tbig.txt", "#\tafter.txt"}) + kCreated +
                            Crlf({"cat << \\SHAR_EOF > big.txt"}) + big.substr(0, 655 * 100))
-        << from_open;
+        << label;
   }
 }
 
@@ -224,21 +234,59 @@ TEST(Faults, ReadErrorBetweenLinesIsFatal) {
   for (int i = 0; i < 2000; ++i)
     big += std::string(62, 'y') + "\r\n";
   WriteFile(dir / "big.txt", big);
-  for (int from_open : {1, 2}) {
-    RunResult run =
-        RunShar({"big.txt"},
-                {.directory = dir.path(), .fail_reads_of = "big.txt", .fail_from_open = from_open});
-    EXPECT_EQ(run.status, 30) << from_open;
+  for (Reading reading : kReadings) {
+    RunResult run = RunShar({"big.txt"}, {.directory = dir.path(),
+                                          .pipe = reading.pipe,
+                                          .fail_reads_of = "big.txt",
+                                          .fail_from_open = reading.fail_from_open});
+    std::string label = (reading.pipe ? "pipe, from open " : "file, from open ") +
+                        std::to_string(reading.fail_from_open);
+    EXPECT_EQ(run.status, 30) << label;
     // The report is the last line of the archive, and shows on standard error as well.
     EXPECT_EQ(run.err,
               "shar: target files: big.txt\r\nshar: adding big.txt\r\n"
               "Runtime error 030 at 011C:0187.\r\n")
-        << from_open;
+        << label;
     EXPECT_EQ(run.out, kHeader + Crlf({"#\tbig.txt"}) + kCreated +
                            Crlf({"cat << \\SHAR_EOF > big.txt"}) + big.substr(0, 1024 * 64) +
                            Crlf({"Runtime error 030 at 011C:0187."}))
-        << from_open;
+        << label;
   }
+}
+
+TEST(Archive, AFileHoldingTheWordIsWrittenAgainWithTheNextOne) {
+  // Into a file the archive is first written with SHAR_EOF, in one reading of each file;
+  // b.txt holds that word, so the archive is written again with SHAR_EOF_1, and no message
+  // is repeated. Into a pipe the word is chosen first. Both give the same.
+  ScratchDir dir;
+  std::string big;
+  for (int i = 0; i < 3000; ++i)
+    big += "line " + std::to_string(i) + "\n";
+  WriteFile(dir / "a.txt", big);
+  WriteFile(dir / "b.txt", "x\nSHAR_EOF\ny\n");
+  WriteFile(dir / "c.txt", std::string(300, 'c') + "\n");
+  const std::string expected_err =
+      "shar: target files: a.txt, b.txt, c.txt\r\nshar: adding a.txt\r\nshar: adding b.txt\r\n"
+      "shar: adding c.txt\r\nshar:  WARNING!  Line cut to 255 characters: [c.txt] Line: 1\r\n";
+  const std::string expected_out =
+      kHeader + Crlf({"#\ta.txt", "#\tb.txt", "#\tc.txt"}) + kCreated +
+      Crlf({"cat << \\SHAR_EOF_1 > a.txt"}) + DosText(big) +
+      Crlf({"SHAR_EOF_1", "cat << \\SHAR_EOF_1 > b.txt", "x", "SHAR_EOF", "y", "SHAR_EOF_1",
+            "cat << \\SHAR_EOF_1 > c.txt", std::string(255, 'c'), "SHAR_EOF_1"}) +
+      kTrailer;
+  for (bool pipe : {false, true}) {
+    RunResult run = RunShar({"a.txt", "b.txt", "c.txt"}, {.directory = dir.path(), .pipe = pipe});
+    EXPECT_EQ(run.status, 0) << pipe;
+    EXPECT_EQ(run.err, expected_err) << pipe;
+    EXPECT_EQ(run.out, expected_out) << pipe;
+  }
+  // Into a file that held more, the second writing leaves none of it behind.
+  WriteFile(dir / "out.shr", std::string(1 << 20, '#'));
+  RunResult into_file =
+      RunCommand({"sh", "-c", std::string(SHAR_BINARY) + " a.txt b.txt c.txt 1<> out.shr"},
+                 {.directory = dir.path()});
+  EXPECT_EQ(into_file.status, 0);
+  EXPECT_EQ(ReadFile(dir / "out.shr"), expected_out);
 }
 
 TEST(Faults, FullStandardOutput) {

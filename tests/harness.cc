@@ -76,18 +76,25 @@ RunResult RunCommand(const std::vector<std::string>& argv, const RunOptions& opt
   ScratchDir capture;
   std::string out_path = options.stdout_path.empty() ? capture / "out" : options.stdout_path;
   std::string err_path = capture / "err";
+  // Standard output as a terminal or a pipe: the child gets one end, this process reads the
+  // other.
   int master = -1, slave = -1;
   if (options.terminal) {
     struct termios raw;
     cfmakeraw(&raw);
     if (openpty(&master, &slave, nullptr, &raw, nullptr) != 0) return RunResult{};
+  } else if (options.pipe) {
+    int ends[2];
+    if (::pipe(ends) != 0) return RunResult{};
+    master = ends[0];
+    slave = ends[1];
   }
   auto start = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid == 0) ExecChild(argv, options, out_path, err_path, slave);
   if (slave >= 0) close(slave);
   RunResult result;
-  // What the terminal shows, read until the child's side closes.
+  // What the terminal shows or the pipe carries, read until the child's side closes.
   if (master >= 0) {
     char buffer[4096];
     for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;)
@@ -102,7 +109,7 @@ RunResult RunCommand(const std::vector<std::string>& argv, const RunOptions& opt
     result.status = WEXITSTATUS(wait_status);
   else if (WIFSIGNALED(wait_status))
     result.status = 128 + WTERMSIG(wait_status);
-  if (options.stdout_path.empty() && !options.terminal) result.out = ReadFile(out_path);
+  if (options.stdout_path.empty() && master < 0) result.out = ReadFile(out_path);
   result.err = ReadFile(err_path);
   return result;
 }

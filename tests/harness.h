@@ -16,6 +16,7 @@ struct RunOptions {
   bool unprivileged = false;    // run as an ordinary user even when the tests run as root
   long file_size_limit = -1;    // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
   bool terminal = false;        // standard output is a terminal (what it shows is `out`)
+  bool pipe = false;            // standard output is a pipe (what it carries is `out`)
   int time_limit = 20;          // seconds, after which the command is ended by SIGALRM
   bool measure_memory = false;  // fill RunResult::peak_kib
   // Preload the fault library (tests/fault_inject.cc), which fails reads of files of this

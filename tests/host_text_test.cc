@@ -136,6 +136,33 @@ TEST(HostText, MembersKeepTheirLineEnds) {
   });
 }
 
+TEST(HostText, LargeMembersAsTheLineRulesGiveThem) {
+  // Bodies over many input buffers, whose lines of every length and end fall on every side of
+  // the buffers' edges: each member holds what the line rules make of its lines.
+  const std::string ends[] = {"\r\n", "\n", "\r", "\r\n", "\n"};
+  for (std::string lead : {"", "X", "--"}) {
+    std::string archive = "#\nsed 's/^" + lead + "//' << 'E' > BIG\n";
+    if (lead.empty()) archive = "#\ncat << \\E > BIG\n";
+    std::string member;
+    for (int i = 0; i < 40000; ++i) {
+      const std::string& end = ends[i % 5];
+      std::string text = std::to_string(i) + std::string((i * 37) % 300, 'a' + i % 26);
+      archive += lead + text + end;
+      member += text.substr(0, 255 - lead.size()) + (end == "\n" ? "\n" : "\r\n");
+    }
+    archive += "E\n";
+    ScratchDir dir;
+    WriteFile(dir / "T.SHR", archive);
+    RunResult run = RunShar({"-u", "t"}, {.directory = dir.path()});
+    EXPECT_EQ(run.status, 0) << lead;
+    EXPECT_EQ(run.err, kProcessing +
+                           "  Member: BIG\r\n"
+                           "shar:  WARNING!  Line cut to 255 characters: [BIG] Line: 10\r\n")
+        << lead;
+    EXPECT_EQ(ReadFile(dir / "BIG"), member) << lead;
+  }
+}
+
 TEST(HostText, NamesAndWordsKeptWhole) {
   RunExtractCases({
       {"a period that comes back after the directory goes",

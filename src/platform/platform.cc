@@ -156,14 +156,17 @@ void Refresh(WorkingDirectory& directory) {
   directory.changed_nsec = st.st_mtim.tv_nsec;
 }
 
-// The name under which the current directory holds `name`, looked up as LookupComponent does.
-// The remembered names answer for the exact name too: `name` is upper case, so it is the
-// smallest of all names that upper-case to it, and the one remembered when it exists.
-std::string ResolveMember(WorkingDirectory& directory, std::string_view name) {
+// The name under which the current directory holds `name`, looked up as LookupComponent does,
+// and whether the remembered names hold it. They answer for the exact name too: `name` is
+// upper case, so it is the smallest of all names that upper-case to it, and the one
+// remembered when it exists.
+std::string ResolveMember(WorkingDirectory& directory, std::string_view name, bool& known) {
   std::string wanted(name);
-  Refresh(directory);
+  if (directory.absent != wanted) Refresh(directory);
+  directory.absent.clear();
   auto found = directory.folded.find(wanted);
-  return found == directory.folded.end() ? wanted : found->second;
+  known = found != directory.folded.end();
+  return known ? found->second : wanted;
 }
 
 }  // namespace
@@ -196,10 +199,9 @@ Status OpenForReading(const std::string& host_path, File& file) {
   if (HoldsNul(host_path)) return kFileNotFound;
   int fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return DosError(errno, kGeneralFailure);
+  // O_NONBLOCK stays: it changes nothing for a regular file, the only kind kept open.
   struct stat st;
-  int flags = fcntl(fd, F_GETFL);
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags == -1 ||
-      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     return kAccessDenied;
   }
@@ -240,25 +242,21 @@ Status Close(File& file) {
   return 0;
 }
 
-bool CopyWithinSystem(File in, File out, std::uint64_t length, std::uint64_t& copied) {
-  while (length > 0) {
-    ssize_t n = copy_file_range(in.fd, nullptr, out.fd, nullptr, length, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    copied += static_cast<std::uint64_t>(n);
-    length -= static_cast<std::uint64_t>(n);
-  }
+bool RewritableAt(File file, std::uint64_t& offset) {
+  struct stat st;
+  int flags = fcntl(file.fd, F_GETFL);
+  if (fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || flags == -1 || (flags & O_APPEND))
+    return false;
+  off_t at = lseek(file.fd, 0, SEEK_CUR);
+  if (at < 0) return false;
+  offset = static_cast<std::uint64_t>(at);
   return true;
 }
 
-Status StampOf(File file, FileStamp& stamp) {
-  struct stat st;
-  if (fstat(file.fd, &st) != 0) return DosError(errno, kGeneralFailure);
-  stamp.device = static_cast<std::uint64_t>(st.st_dev);
-  stamp.inode = static_cast<std::uint64_t>(st.st_ino);
-  stamp.size = static_cast<std::uint64_t>(st.st_size);
-  stamp.modified_ns =
-      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+Status TruncateAt(File file, std::uint64_t offset) {
+  if (ftruncate(file.fd, static_cast<off_t>(offset)) != 0 ||
+      lseek(file.fd, static_cast<off_t>(offset), SEEK_SET) < 0)
+    return DosError(errno, kWriteFault);
   return 0;
 }
 
@@ -317,7 +315,12 @@ Status SearchNext(DirectorySearch& search, SearchResult& result) {
 
 bool CanReadAndWrite(WorkingDirectory& directory, std::string_view name) {
   if (HoldsNul(name)) return false;
-  std::string host = ResolveMember(directory, name);
+  bool known = false;
+  std::string host = ResolveMember(directory, name, known);
+  if (!known && directory.loaded) {
+    directory.absent = host;
+    return false;
+  }
   struct stat st;
   // Directories and sockets refuse such an open; everything else that exists takes it.
   if (stat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode) || S_ISSOCK(st.st_mode)) return false;
@@ -326,7 +329,8 @@ bool CanReadAndWrite(WorkingDirectory& directory, std::string_view name) {
 
 Status CreateExclusive(WorkingDirectory& directory, std::string_view name, File& file) {
   if (HoldsNul(name)) return kPathNotFound;
-  std::string host = ResolveMember(directory, name);
+  bool known = false;
+  std::string host = ResolveMember(directory, name, known);
   int fd =
       open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return DosError(errno, kGeneralFailure);

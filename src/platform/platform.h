@@ -59,21 +59,11 @@ Status WriteAll(File file, std::string_view bytes);
 // Closes the handle and marks it closed; closing a closed handle fails.
 Status Close(File& file);
 
-// Copies up to `length` bytes from `in` to `out` inside the system, each from its current
-// offset, adding what it moved to `copied`. Answers false when the system cannot copy between
-// these two files, or stopped: the caller then goes on by reading and writing, which meets any
-// real fault itself.
-bool CopyWithinSystem(File in, File out, std::uint64_t length, std::uint64_t& copied);
-
-// What tells whether an open file is still the one seen earlier, with the same contents.
-struct FileStamp {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  std::uint64_t size = 0;
-  std::int64_t modified_ns = 0;
-  bool operator==(const FileStamp&) const = default;
-};
-Status StampOf(File file, FileStamp& stamp);
+// Whether the handle is a regular file written without appending, so that what was written
+// from `offset`, where it stands now, can be written again.
+bool RewritableAt(File file, std::uint64_t& offset);
+// Cuts the file to `offset` bytes and moves the handle there.
+Status TruncateAt(File file, std::uint64_t offset);
 
 // Ends the process with `status`.
 [[noreturn]] void EndProcess(int status);
@@ -122,6 +112,9 @@ struct WorkingDirectory {
   std::uint64_t inode = 0;
   // UpperText of a stored name, then the smallest stored name with that form.
   std::unordered_map<std::string, std::string> folded;
+  // The name that the last existence test found absent right after looking at the directory:
+  // its creation, which comes next, needs no second look.
+  std::string absent;
 };
 
 // Whether the member file `name` (a DOS name without directory) exists, is no directory, and

@@ -110,6 +110,8 @@ bool Member::FileExists() { return platform::CanReadAndWrite(reader.directory, n
 void Member::CopyMemberBody() {
   bool cut_told = false;
   for (;;) {
+    if (CopyOrdinaryLines()) return;
+    // The line rules take the next line, whatever it is.
     reader.ReadArchiveLine();
     if (reader.at_end) {
       if (write) Warn("Archive ends inside member: ");
@@ -136,6 +138,57 @@ void Member::CopyMemberBody() {
     if (status == 0) status = member.WriteText(bare ? "\n" : kLineEnd);
     StrictIO(reader.out, status, Site::kMemberWrite);
   }
+}
+
+// A line is ordinary when it stands whole in the input buffer, holds at most 255 characters,
+// ends with a line feed (after a carriage return or not) and carries the prefix: it is then
+// written as it stands, its prefix left out, which is what the line rules make of it.
+bool Member::CopyOrdinaryLines() {
+  if (reader.at_end) return false;
+  InputText& input = reader.input;
+  std::string_view bytes;
+  // At a line start, reading on is the end-of-file test of the line rules.
+  StrictIO(reader.out, input.Peek(bytes), Site::kArchiveEndOfFile);
+  const char* p = bytes.data();
+  const std::size_t n = bytes.size();
+  const std::size_t lead = lead_chars.size();
+  std::size_t i = 0;
+  std::size_t run = 0;    // the bytes from here to `i` go to the member as they stand
+  std::size_t taken = 0;  // where the lines looked at end
+  bool done = false;
+  while (i < n) {
+    const std::size_t limit = std::min(n - i, LineText::kMax + 1);
+    const std::size_t k = FindLineBreak(p + i, limit);
+    if (k == limit) break;
+    std::size_t next = i + k + 1;
+    if (p[i + k] == '\r') {
+      if (next == n || p[next] != '\n') break;
+      ++next;
+    }
+    std::string_view text(p + i, k);
+    if (text == delimiter.view()) {
+      ++reader.line_number;
+      reader.line.assign(text);
+      taken = next;
+      done = true;
+      break;
+    }
+    if (lead != 0) {
+      if (text.substr(0, lead) != lead_chars.view()) break;
+      WriteRun({p + run, i - run});
+      run = i + lead;
+    }
+    ++reader.line_number;
+    i = taken = next;
+  }
+  WriteRun({p + run, i - run});
+  input.Skip(taken);
+  return done;
+}
+
+void Member::WriteRun(std::string_view bytes) {
+  if (write && !bytes.empty())
+    StrictIO(reader.out, reader.member_output.WriteText(bytes), Site::kMemberWrite);
 }
 
 void Member::Warn(std::string_view what) {

@@ -22,6 +22,11 @@ struct Member {
   // feed. A cut line and an archive that ends inside the body are announced.
   void CopyMemberBody();
 
+  // Copies the ordinary body lines that the input buffer holds; answers true when one of
+  // them was the delimiter, which ends the body.
+  bool CopyOrdinaryLines();
+  // Writes `bytes` to the member if it is written.
+  void WriteRun(std::string_view bytes);
   // Writes the warning `what` + "[NAME] Line: N" with the last line read.
   void Warn(std::string_view what);
 

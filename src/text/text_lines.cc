@@ -29,6 +29,7 @@ constexpr SiteCode kSiteCodes[] = {
     {0x011C, 0x01D3},  // kBodyLine
     {0x011C, 0x0214},  // kMemberEnd
     {0x011C, 0x0262},  // kTrailerLine
+    {0x011C, 0x02A4},  // kRestart
     {0x01E7, 0x003D},  // kArchiveOpen
     {0x01E7, 0x0098},  // kArchiveEndOfFile
     {0x01E7, 0x00C6},  // kArchiveRead
@@ -80,12 +81,15 @@ IOStatus InputText::Fill() {
   std::size_t got = 0;
   IOStatus status = platform::Read(file, buffer_.get(), kStreamBuffer, got);
   end_ = got;
+  // Only regular files are read, and a short read of one is its end: no read is made to
+  // find what that one told.
+  const bool short_read = status == 0 && got < kStreamBuffer;
   if (const void* ctrl_z = std::memchr(buffer_.get(), kCtrlZ, got)) {
     end_ = static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - buffer_.get());
     stopped_ = true;
-    ctrl_z_ = end_ + 1 < got ? 1 : 2;
+    ctrl_z_ = end_ + 1 < got ? 1 : short_read ? 0 : 2;
   }
-  if (status == 0 && got == 0) stopped_ = true;
+  if (short_read) stopped_ = true;
   return status;
 }
 
@@ -161,13 +165,18 @@ IOStatus InputText::SkipRest(LineFacts& facts) {
 }
 
 IOStatus InputText::ReadBlock(std::string_view& block) {
-  block = {};
+  IOStatus status = Peek(block);
+  pos_ = end_;
+  return status;
+}
+
+IOStatus InputText::Peek(std::string_view& bytes) {
+  bytes = {};
   if (!file.is_open()) return kStreamNotOpen;
   if (pos_ == end_) {
     if (IOStatus status = Fill()) return status;
   }
-  block = std::string_view(buffer_.get() + pos_, end_ - pos_);
-  pos_ = end_;
+  bytes = std::string_view(buffer_.get() + pos_, end_ - pos_);
   return 0;
 }
 

@@ -58,6 +58,11 @@ struct InputText {
   // Takes the bytes that lines would next be read from, as many as the buffer holds: up to
   // the first Ctrl-Z, and empty at the end.
   IOStatus ReadBlock(std::string_view& block);
+  // The same bytes, left in place: Skip takes `n` of them. Reading goes on after them.
+  IOStatus Peek(std::string_view& bytes);
+  void Skip(std::size_t n) { pos_ += n; }
+  // Whether the bytes Peek gives are the last of the text.
+  bool at_last_bytes() const { return stopped_; }
   // Once the text has ended: whether it ended at a Ctrl-Z that more bytes follow. Reads one
   // byte past a Ctrl-Z that ended a read; a failure of that read counts as no more bytes.
   bool TextAfterCtrlZ();
@@ -92,6 +97,8 @@ struct OutputText {
   // The text, then a carriage return and a line feed.
   IOStatus WriteLine(std::string_view text);
   IOStatus Flush();
+  // Drops the bytes not yet flushed.
+  void Discard() { used_ = 0; }
   // Closes the handle. Bytes not yet flushed are dropped: flush first.
   IOStatus Close();
   bool is_open() const { return file.is_open(); }
@@ -117,6 +124,7 @@ enum class Site {
   kBodyLine,
   kMemberEnd,
   kTrailerLine,
+  kRestart,
   kArchiveOpen,
   kArchiveEndOfFile,
   kArchiveRead,

@@ -21,6 +21,13 @@ constexpr std::string_view kCreationLine =
 constexpr std::string_view kTrailer[] = {"#\tEnd of shell archive", "exit 0"};
 constexpr std::string_view kWarning = "shar:  WARNING!  ";
 
+// How far the messages of the archive have been written, so that writing it a second time
+// repeats none of them.
+struct Told {
+  std::size_t added = 0;   // files whose "shar: adding " line is written
+  std::size_t warned = 0;  // files whose warnings are written
+};
+
 // Reads the open file to its end through `copy`. Answers false when a read failed inside a
 // line or `copy` met its stop word; a read that fails between two lines is the failed
 // end-of-file test of the line-by-line copy, which ends the run.
@@ -36,13 +43,21 @@ bool CopyBody(OutputText& out, InputText& input, BodyCopy& copy) {
   }
 }
 
-// Notes in `words` the words that the lines of the entry's file equal. A file that cannot be
-// opened or read through is passed over: its own copy meets the fault again.
-void NoteWords(const FileEntry& entry, InputText& input, TakenWords& words) {
+// Notes in `words` the words that the lines of the entry's file equal, and keeps its text in
+// `kept` (unless null) when one read gives it whole and the budget allows. A file that cannot
+// be opened or read through is passed over: its own copy meets the fault again.
+void NoteWords(const FileEntry& entry, InputText& input, TakenWords& words, KeptText* kept,
+               KeptTexts& keep) {
   if (input.Open(entry.found.host_path) != 0) return;
   BodyCopy copy(nullptr, &words, -1);
-  for (std::string_view block;;) {
+  std::string_view block;
+  for (bool first = true;; first = false) {
     if (input.ReadBlock(block) != 0) break;
+    if (first && kept != nullptr && input.at_last_bytes() &&
+        keep.texts.size() + block.size() <= kKeepBudget) {
+      *kept = KeptText{keep.texts.size(), block.size(), true, input.TextAfterCtrlZ()};
+      keep.texts.append(block);
+    }
     if (block.empty()) {
       copy.Finish();
       break;
@@ -52,46 +67,139 @@ void NoteWords(const FileEntry& entry, InputText& input, TakenWords& words) {
   input.Close();
 }
 
-// Writes one member's here-document; answers false when the archive stopped inside it: at a
-// read error, or at a line that became the archive's word after the word was chosen, which
-// ends the archive the same way so that a shell running it stays inside the here-document.
-bool WriteMember(Shar& shar, const FileEntry& entry, std::int64_t word) {
-  OutputText& out = shar.standard_output;
-  InputText& input = shar.input;
-  std::string path = EntryPath(entry);
-  WriteMessage(Join({"shar: adding ", path, kLineEnd}).view());
-  StrictIO(out, input.Open(entry.found.host_path), Site::kMemberOpen);
+// The smallest free word once `words` holds what every file's lines take in its window; a
+// window that is all taken moves on, reading the files again.
+std::int64_t FreeWord(const FileList& files, InputText& input, TakenWords& words) {
+  for (;;) {
+    if (std::int64_t free = words.SmallestFree(); free >= 0) return free;
+    words = TakenWords{words.base + kWordWindow, {}};
+    KeptTexts none;
+    for (const FileEntry& entry : files.entries)
+      NoteWords(entry, input, words, nullptr, none);
+  }
+}
+
+void WriteHead(OutputText& out, const FileList& files) {
+  for (std::string_view block : kHeaderBlock)
+    StrictIO(out, out.WriteText(block), Site::kHeaderText);
+  for (const FileEntry& entry : files.entries)
+    StrictIO(out, out.WriteLine(Join({"#\t", entry.found.name}).view()), Site::kContentsLine);
+  StrictIO(out, out.WriteLine(kCreationLine), Site::kCreationLine);
+}
+
+void WriteTrailer(OutputText& out) {
+  for (std::string_view line : kTrailer)
+    StrictIO(out, out.WriteLine(line), Site::kTrailerLine);
+}
+
+void WriteCommand(OutputText& out, const FileEntry& entry, std::int64_t word) {
   // Written whole: a cut would lose the closing quote of a long quoted name.
   std::string command = "cat << \\";
   command.append(WordText(word).view()).append(" > ").append(ShellWord(entry.found.name));
   StrictIO(out, out.WriteLine(command), Site::kMemberCommand);
-  BodyCopy copy(&out, nullptr, word);
-  if (!CopyBody(out, input, copy)) {
-    WriteMessage(Join({"Read error: ", Bracketed(path).view(), kLineEnd}).view());
-    input.Close();
-    return false;
-  }
-  StrictIO(out, out.WriteLine(WordText(word).view()), Site::kMemberEnd);
+}
+
+void WriteWarnings(const std::string& path, const BodyCopy& copy, bool text_after_ctrl_z) {
   if (copy.first_cut != 0) {
     WriteMessage(Join({kWarning, "Line cut to 255 characters: ", Bracketed(path).view(),
                        " Line: ", NumberText(copy.first_cut).view(), kLineEnd})
                      .view());
   }
-  if (input.TextAfterCtrlZ())
+  if (text_after_ctrl_z)
     WriteMessage(
         Join({kWarning, "Text after Ctrl-Z left out: ", Bracketed(path).view(), kLineEnd}).view());
-  input.Close();
+}
+
+// Writes the here-document of file `i` with `word`; answers false when the archive stopped
+// inside it: at a read error, or at a line that became the word after it was chosen, which
+// ends the archive the same way so that a shell running it stays inside the here-document.
+// A file whose text `kept` holds is not read again.
+bool WriteMember(Shar& shar, std::size_t i, std::int64_t word, const KeptTexts& kept, Told& told) {
+  OutputText& out = shar.standard_output;
+  InputText& input = shar.input;
+  const FileEntry& entry = shar.files.entries[i];
+  const KeptText& text = kept.files[i];
+  std::string path = EntryPath(entry);
+  if (i >= told.added) WriteMessage(Join({"shar: adding ", path, kLineEnd}).view());
+  told.added = std::max(told.added, i + 1);
+  if (!text.kept) StrictIO(out, input.Open(entry.found.host_path), Site::kMemberOpen);
+  WriteCommand(out, entry, word);
+  BodyCopy copy(&out, nullptr, word);
+  std::string_view bytes = std::string_view(kept.texts).substr(text.at, text.size);
+  bool whole =
+      text.kept ? (bytes.empty() || copy.Add(bytes)) && copy.Finish() : CopyBody(out, input, copy);
+  if (!whole) {
+    WriteMessage(Join({"Read error: ", Bracketed(path).view(), kLineEnd}).view());
+    input.Close();
+    return false;
+  }
+  StrictIO(out, out.WriteLine(WordText(word).view()), Site::kMemberEnd);
+  if (i >= told.warned)
+    WriteWarnings(path, copy, text.kept ? text.text_after_ctrl_z : input.TextAfterCtrlZ());
+  told.warned = std::max(told.warned, i + 1);
+  if (!text.kept) input.Close();
+  return true;
+}
+
+// Writes the archive with `word`, each file read again unless `kept` holds its text.
+void WriteArchive(Shar& shar, std::int64_t word, const KeptTexts& kept, Told& told) {
+  OutputText& out = shar.standard_output;
+  WriteHead(out, shar.files);
+  for (std::size_t i = 0; i < shar.files.entries.size(); ++i) {
+    if (!WriteMember(shar, i, word, kept, told)) return;
+  }
+  WriteTrailer(out);
+}
+
+// Writes the archive in one reading of each file, with the first word, SHAR_EOF. Answers
+// false when a file holds that word: nothing of that line or after it is written, the words
+// of every file are in `words` and the texts of the small unread ones in `kept`, and the
+// archive must be written again with a free word. So even an archive cut short by the end
+// of the process holds no line that ends a here-document early.
+bool WriteInOnePass(Shar& shar, TakenWords& words, KeptTexts& kept, Told& told) {
+  OutputText& out = shar.standard_output;
+  InputText& input = shar.input;
+  const std::vector<FileEntry>& files = shar.files.entries;
+  WriteHead(out, shar.files);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    std::string path = EntryPath(files[i]);
+    WriteMessage(Join({"shar: adding ", path, kLineEnd}).view());
+    told.added = i + 1;
+    StrictIO(out, input.Open(files[i].found.host_path), Site::kMemberOpen);
+    WriteCommand(out, files[i], 0);
+    BodyCopy copy(&out, &words, 0);
+    bool whole = CopyBody(out, input, copy);
+    if (words.SmallestFree() != 0) {
+      // The file holds the word: its words, and the later files', are noted in full.
+      input.Close();
+      for (std::size_t j = i; j < files.size(); ++j)
+        NoteWords(files[j], input, words, j > i ? &kept.files[j] : nullptr, kept);
+      return false;
+    }
+    if (!whole) {
+      WriteMessage(Join({"Read error: ", Bracketed(path).view(), kLineEnd}).view());
+      input.Close();
+      return true;
+    }
+    StrictIO(out, out.WriteLine(WordText(0).view()), Site::kMemberEnd);
+    WriteWarnings(path, copy, input.TextAfterCtrlZ());
+    told.warned = i + 1;
+    input.Close();
+  }
+  WriteTrailer(out);
   return true;
 }
 
 }  // namespace
 
-std::int64_t ChooseDelimiter(const FileList& files, InputText& input) {
-  for (TakenWords words;; words = TakenWords{words.base + kWordWindow, {}}) {
-    for (const FileEntry& entry : files.entries)
-      NoteWords(entry, input, words);
-    if (std::int64_t free = words.SmallestFree(); free >= 0) return free;
-  }
+std::int64_t ChooseDelimiter(const FileList& files, InputText& input, KeptTexts* keep) {
+  TakenWords words;
+  KeptTexts none;
+  KeptTexts& texts = keep != nullptr ? *keep : none;
+  texts.files.resize(files.entries.size());
+  for (std::size_t i = 0; i < files.entries.size(); ++i)
+    NoteWords(files.entries[i], input, words, keep != nullptr ? &texts.files[i] : nullptr, texts);
+  return FreeWord(files, input, words);
 }
 
 std::string ShellWord(std::string_view name) {
@@ -117,15 +225,21 @@ void ArchiveWriter(Shar& shar) {
   OutputText& out = shar.standard_output;
   BuildFileList(shar.args, shar.files, out);
   ReportTargets(shar.files);
-  std::int64_t word = ChooseDelimiter(shar.files, shar.input);
-  for (std::string_view block : kHeaderBlock)
-    StrictIO(out, out.WriteText(block), Site::kHeaderText);
-  for (const FileEntry& entry : shar.files.entries)
-    StrictIO(out, out.WriteLine(Join({"#\t", entry.found.name}).view()), Site::kContentsLine);
-  StrictIO(out, out.WriteLine(kCreationLine), Site::kCreationLine);
-  for (const FileEntry& entry : shar.files.entries) {
-    if (!WriteMember(shar, entry, word)) return;
+  KeptTexts kept;
+  Told told;
+  // Into a file that can be written again from the start, one reading of each file is enough
+  // unless a file holds the word; into a pipe, the word is chosen first.
+  std::uint64_t start = 0;
+  if (platform::RewritableAt(out.file, start)) {
+    TakenWords words;
+    kept.files.resize(shar.files.entries.size());
+    if (WriteInOnePass(shar, words, kept, told)) return;
+    std::int64_t word = FreeWord(shar.files, shar.input, words);
+    out.Discard();
+    StrictIO(out, platform::TruncateAt(out.file, start), Site::kRestart);
+    WriteArchive(shar, word, kept, told);
+    return;
   }
-  for (std::string_view line : kTrailer)
-    StrictIO(out, out.WriteLine(line), Site::kTrailerLine);
+  std::int64_t word = ChooseDelimiter(shar.files, shar.input, &kept);
+  WriteArchive(shar, word, kept, told);
 }

@@ -22,7 +22,7 @@ std::string DelimiterFor(const std::vector<std::string>& contents) {
     files.entries.push_back(FileEntry{{contents[i].size(), "f", path}, {}});
   }
   InputText input;
-  return std::string(WordText(ChooseDelimiter(files, input)).view());
+  return std::string(WordText(ChooseDelimiter(files, input, nullptr)).view());
 }
 
 TEST(ChooseDelimiter, FirstWordNoLineOrPieceEquals) {
@@ -65,7 +65,7 @@ TEST(ChooseDelimiter, PassesOverFilesThatCannotBeOpened) {
   FileList files;
   files.entries.push_back(FileEntry{{1, "gone", "/nonexistent/gone"}, {}});
   InputText input;
-  EXPECT_EQ(ChooseDelimiter(files, input), 0);
+  EXPECT_EQ(ChooseDelimiter(files, input, nullptr), 0);
 }
 
 TEST(ShellWord, QuotesWhatAShellWouldRead) {
