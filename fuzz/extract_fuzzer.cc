@@ -14,7 +14,7 @@
 #include <map>
 #include <string>
 
-#include "main/shar.h"
+#include "main/program.h"
 
 namespace {
 
@@ -114,9 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (home < 0 || chdir(g_work.c_str()) != 0) Broken("chdir");
   {
     Shar shar;
-    const char* argv[] = {"-u", "IN"};
     try {
-      RunProgram(shar, 2, argv);
+      RunProgram(shar, {"-u", "IN"});
     } catch (const platform::ProcessEnd&) {
     }
   }

@@ -8,9 +8,9 @@ namespace {
 
 void AddMatches(const BoundedText<79>& pattern, FileList& list) {
   BoundedText<67> directory = SplitPath(pattern.view()).directory;
-  platform::DirectorySearch search;
-  platform::SearchResult found;
-  for (platform::Status status = SearchFirst(pattern.view(), platform::kNormalFiles, search, found);
+  DirectorySearch search;
+  SearchResult found;
+  for (platform::Status status = SearchFirst(pattern.view(), kNormalFiles, search, found);
        status == 0; status = SearchNext(search, found)) {
     if (found.size != 0) list.entries.push_back(FileEntry{std::move(found), directory});
   }

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "main/arg_table.h"
-#include "platform/platform.h"
+#include "filelist/arg_table.h"
+#include "filelist/dos_names.h"
 #include "text/bounded_text.h"
 #include "text/text_lines.h"
 
 struct FileEntry {
-  platform::SearchResult found;  // name as stored, size, and where the search found it
-  BoundedText<67> directory;     // directory part of the argument that matched
+  SearchResult found;         // name as stored, size, and where the search found it
+  BoundedText<67> directory;  // directory part of the argument that matched
 };
 
 struct FileList {

@@ -1,6 +1,8 @@
+#include "main/program.h"
+
+#include <algorithm>
 #include <string_view>
 
-#include "main/shar.h"
 #include "reader/archive_reader.h"
 #include "text/text_helpers.h"
 #include "writer/archive_writer.h"
@@ -27,9 +29,10 @@ constexpr std::string_view kUsage[] = {
 
 }  // namespace
 
-int RunProgram(Shar& shar, int argc, const char* const* argv) {
+int RunProgram(Shar& shar, const std::vector<std::string>& arguments) {
   OutputText& out = shar.standard_output;
   out.Attach(platform::StandardOutput());
+  const int argc = static_cast<int>(std::min<std::size_t>(arguments.size(), kMaxArguments + 1));
   if (argc == 0 || argc > kMaxArguments) {
     for (std::string_view row : kUsage)
       StrictIO(out, out.WriteLine(row), Site::kUsageLine);
@@ -39,7 +42,7 @@ int RunProgram(Shar& shar, int argc, const char* const* argv) {
   shar.args = ArgTable{};
   shar.args.count = argc;
   for (int i = 0; i < argc; ++i)
-    shar.args.entries[i] = UpperText(BoundedText<79>(std::string_view(argv[i])));
+    shar.args.entries[i] = UpperText(BoundedText<79>(arguments[i]));
   if (shar.args.entries[0] == "-U")
     ArchiveReader(shar);
   else

@@ -1,7 +1,8 @@
-// The thin layer over the operating system: handles, files, the directory search and the end
-// of the process. It is the only code that calls the system. Paths come in as DOS paths (upper
-// case, "\" or "/" between directories, an optional drive prefix) and are looked up on the host
-// without regard to case; every failure comes back as the DOS error number for the same fault.
+// The thin layer over the operating system: the command line, handles, files, directory
+// listings and the end of the process. It is the only code that calls the system and knows
+// nothing of the program above it: paths come in as host paths, holding no NUL byte, and
+// every failure comes back as the DOS error number for the same fault. One file implements
+// it for each system: platform_posix.cc, platform_win32.cc.
 #ifndef SHAR_PLATFORM_PLATFORM_H_
 #define SHAR_PLATFORM_PLATFORM_H_
 
@@ -9,7 +10,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -26,45 +26,21 @@ constexpr Status kReadFault = 30;
 constexpr Status kGeneralFailure = 31;
 constexpr Status kDiskFull = 101;
 
-// The attribute mask of the file selection: read-only (1) plus archive (32) files, which on
-// the host means regular files and links to them.
-constexpr unsigned kNormalFiles = 33;
-
-// An open file handle, or none.
+// An open handle, or none; what it holds is the system's own.
 struct File {
-  int fd = -1;
-  bool is_open() const { return fd >= 0; }
+  std::intptr_t handle = -1;
+  bool is_open() const { return handle != -1; }
 };
 
-File StandardOutput();
+// The process.
 
-// Makes the process safe to run however it was started: each of handles 0, 1 and 2 that is
-// closed is opened on the null device, so no file opened later takes its place, and a write
-// past the file-size limit fails as a full disk does instead of ending the process.
+// The arguments the program was started with, without its own name, as the bytes a DOS
+// program sees (on Windows, in the console's code page).
+std::vector<std::string> Arguments(int argc, char** argv);
+// Makes the process safe to run however it was started: a standard handle that is closed is
+// opened on the null device, so that no file opened later takes its place, and a write past
+// a file-size limit fails as a full disk does instead of ending the process.
 void PrepareProcess();
-
-// Whether the handle is a terminal.
-bool IsTerminal(File file);
-
-// Writes `bytes` to handle 2 in one raw write; the result is ignored.
-void WriteStandardError(std::string_view bytes);
-
-// Opens an existing file, named by a host path, for reading. The open never waits (for a FIFO's
-// writer, say), and what is not a regular file once opened is refused with kAccessDenied.
-Status OpenForReading(const std::string& host_path, File& file);
-// Reads up to `capacity` bytes; `got` is 0 at the end of the file.
-Status Read(File file, char* buffer, std::size_t capacity, std::size_t& got);
-// Writes all of `bytes`; a write that stores fewer bytes fails with kDiskFull.
-Status WriteAll(File file, std::string_view bytes);
-// Closes the handle and marks it closed; closing a closed handle fails.
-Status Close(File& file);
-
-// Whether the handle is a regular file written without appending, so that what was written
-// from `offset`, where it stands now, can be written again.
-bool RewritableAt(File file, std::uint64_t& offset);
-// Cuts the file to `offset` bytes and moves the handle there.
-Status TruncateAt(File file, std::uint64_t offset);
-
 // Ends the process with `status`.
 [[noreturn]] void EndProcess(int status);
 #ifdef SHAR_FUZZING
@@ -74,56 +50,66 @@ struct ProcessEnd {
 };
 #endif
 
-// One file found by the directory search.
-struct SearchResult {
+// Handles and files.
+
+File StandardOutput();
+// Whether the handle is a terminal (a console).
+bool IsTerminal(File file);
+// Writes `bytes` to the standard error handle in one raw write; the result is ignored.
+void WriteStandardError(std::string_view bytes);
+
+// Opens an existing file for reading. The open never waits (for a FIFO's writer, say), and
+// what is not a regular file once opened is refused with kAccessDenied.
+Status OpenForReading(const std::string& host_path, File& file);
+// Reads up to `capacity` bytes; `got` is 0 at the end of the file.
+Status Read(File file, char* buffer, std::size_t capacity, std::size_t& got);
+// Writes all of `bytes`; a write that stores fewer bytes fails with kDiskFull.
+Status WriteAll(File file, std::string_view bytes);
+// Closes the handle and marks it closed; closing a closed handle fails.
+Status Close(File& file);
+// Whether the handle is a regular file written without appending, so that what was written
+// from `offset`, where it stands now, can be written again.
+bool RewritableAt(File file, std::uint64_t& offset);
+// Cuts the file to `offset` bytes and moves the handle there.
+Status TruncateAt(File file, std::uint64_t offset);
+
+// Creates a file for writing; never opens, truncates or follows anything that already exists
+// under that path, a link included, dangling or not.
+Status CreateExclusive(const std::string& host_path, File& file);
+// Whether opening the file for reading and writing would succeed: it exists, is no directory,
+// and this process may read and write it. Nothing is opened; a link is only looked through.
+bool CanReadAndWrite(const std::string& host_path);
+
+// Directories.
+
+// Where a path starts on the host: `drive` is its drive letter or 0, `rooted` whether it
+// starts at a root directory. Without drives, every drive is the current directory's.
+std::string PathBase(char drive, bool rooted);
+// `name` in `directory`.
+std::string JoinPath(const std::string& directory, std::string_view name);
+// Whether anything exists under the path, a link included, dangling or not.
+bool Exists(const std::string& host_path);
+// The names `host_directory` holds, "." and ".." left out, in the system's order. Answers
+// false when it cannot be read.
+bool ListNames(const std::string& host_directory, std::vector<std::string>& names);
+
+// What the directory search sees of an entry, through a link.
+struct EntryFacts {
+  enum Kind { kFile, kDirectory, kOther } kind = kOther;  // kOther: a device, FIFO, socket
+  bool hidden = false;                                    // by the system's own mark
+  bool system = false;
   std::uint64_t size = 0;
-  std::string name;       // as the file system stores it
-  std::string host_path;  // the directory the search resolved, then the name
 };
+// Answers false when nothing is there, a dangling link included.
+bool Describe(const std::string& host_path, EntryFacts& facts);
 
-// The state of one directory search: the matches, in byte order of their names.
-struct DirectorySearch {
-  std::string host_directory;
-  std::vector<SearchResult> matches;
-  std::size_t next = 0;
+// Changes whenever the current directory gains or loses a name.
+struct DirectoryStamp {
+  std::int64_t parts[3] = {};
+  bool operator==(const DirectoryStamp&) const = default;
 };
-
-// Starts a search for `pattern`, a DOS path whose last component may hold "*" and "?"; fills
-// `result` with the first match and answers 0, or answers kFileNotFound when there is none.
-// A drive prefix names the current directory, a leading "\" or "/" the root, and every
-// directory is looked up without regard to case.
-Status SearchFirst(std::string_view pattern, unsigned mask, DirectorySearch& search,
-                   SearchResult& result);
-// Fills `result` with the next match and answers 0, or answers kFileNotFound.
-Status SearchNext(DirectorySearch& search, SearchResult& result);
-
-// Whether the name part `disk`, the way the file system stores it, matches the DOS wildcard
-// pattern `pattern` (upper case, "*" and "?" in either half of a NAME.EXT form).
-bool WildcardMatch(std::string_view pattern, std::string_view disk);
-
-// The current directory, where extract mode creates its member files. It remembers the names
-// the directory holds so that looking a name up without regard to case costs no scan of the
-// whole directory per file; it reads the directory again whenever the directory has changed
-// behind its back.
-struct WorkingDirectory {
-  bool loaded = false;
-  std::int64_t changed_sec = 0;
-  std::int64_t changed_nsec = 0;
-  std::uint64_t inode = 0;
-  // UpperText of a stored name, then the smallest stored name with that form.
-  std::unordered_map<std::string, std::string> folded;
-  // The name that the last existence test found absent right after looking at the directory:
-  // its creation, which comes next, needs no second look.
-  std::string absent;
-};
-
-// Whether the member file `name` (a DOS name without directory) exists, is no directory, and
-// this process may read and write it: where opening it for reading and writing would succeed.
-// Nothing is opened, and a link is followed only to look at its target.
-bool CanReadAndWrite(WorkingDirectory& directory, std::string_view name);
-// Creates the member file `name` for writing; never opens, truncates or follows anything that
-// already exists under that name.
-Status CreateExclusive(WorkingDirectory& directory, std::string_view name, File& file);
+// Answers false when the current directory cannot be looked at.
+bool StampCurrentDirectory(DirectoryStamp& stamp);
 
 }  // namespace platform
 

@@ -1,6 +1,25 @@
 #include "reader/archive_reader.h"
 
+#include "reader/command_interpreter.h"
+#include "reader/reader_state.h"
 #include "text/text_helpers.h"
+
+namespace {
+
+void ProcessArchive(Reader& reader, const FileEntry& entry) {
+  WriteMessage(Join({"shar: processing ", EntryPath(entry), kLineEnd}).view());
+  StrictIO(reader.out, reader.input.Open(entry.found.host_path), Site::kArchiveOpen);
+  reader.at_end = false;
+  reader.line_number = 0;
+  do {
+    reader.ReadArchiveLine();
+  } while (!reader.at_end &&
+           (reader.line.empty() || (reader.line[0] != '#' && reader.line[0] != ':')));
+  CommandInterpreter(reader);
+  StrictIO(reader.out, reader.input.Close(), Site::kArchiveClose);
+}
+
+}  // namespace
 
 void RewriteArchiveNames(ArgTable& args) {
   if (args.count == 1) {
@@ -23,41 +42,5 @@ void ArchiveReader(Shar& shar) {
   ReportTargets(shar.files);
   Reader reader(shar);
   for (const FileEntry& entry : shar.files.entries)
-    reader.ProcessArchive(entry);
-}
-
-void Reader::ProcessArchive(const FileEntry& entry) {
-  WriteMessage(Join({"shar: processing ", EntryPath(entry), kLineEnd}).view());
-  StrictIO(out, input.Open(entry.found.host_path), Site::kArchiveOpen);
-  at_end = false;
-  line_number = 0;
-  do {
-    ReadArchiveLine();
-  } while (!at_end && (line.empty() || (line[0] != '#' && line[0] != ':')));
-  CommandInterpreter();
-  StrictIO(out, input.Close(), Site::kArchiveClose);
-}
-
-void Reader::ReadArchiveLine() {
-  line.clear();
-  line_facts = LineFacts{};
-  if (!at_end) StrictIO(out, input.EndOfFile(at_end), Site::kArchiveEndOfFile);
-  if (!at_end) {
-    StrictIO(out, input.ReadLine(line, line_facts), Site::kArchiveRead);
-    ++line_number;
-  }
-}
-
-void Reader::ReportArchiveError(std::string_view message) {
-  WriteMessage(
-      Join({"shar: ", message, " Line: ", NumberText(line_number).view(), kLineEnd}).view());
-  CloseMemberOutput();
-  at_end = true;
-}
-
-void Reader::CloseMemberOutput() {
-  if (!member_output.is_open()) return;
-  // The flush writes body lines, so it fails the run as a body write does.
-  StrictIO(out, member_output.Flush(), Site::kMemberFlush);
-  member_output.Close();
+    ProcessArchive(reader, entry);
 }

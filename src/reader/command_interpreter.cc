@@ -1,7 +1,8 @@
-// The commands of an archive, told apart by where their first word stands in one keyword text.
+#include "reader/command_interpreter.h"
+
 #include <string_view>
 
-#include "reader/archive_reader.h"
+#include "reader/member.h"
 #include "text/text_helpers.h"
 
 namespace {
@@ -25,13 +26,14 @@ enum KeywordPosition {
 
 }  // namespace
 
-void Reader::CommandInterpreter() {
+void CommandInterpreter(Reader& reader) {
   bool echo_suppressed = false;
-  while (!at_end) {
+  LineText& line = reader.line;
+  while (!reader.at_end) {
     line.clear();
-    while ((line.empty() || line[0] == '#' || line[0] == ':') && !at_end)
-      ReadArchiveLine();
-    if (at_end) break;
+    while ((line.empty() || line[0] == '#' || line[0] == ':') && !reader.at_end)
+      reader.ReadArchiveLine();
+    if (reader.at_end) break;
     BoundedText<20> word = Join<20>({NextToken(line.view(), 1, ' ').view(), " "});
     switch (FindText(word.view(), kKeywordText)) {
       case kNotFound:
@@ -53,10 +55,10 @@ void Reader::CommandInterpreter() {
         break;
       case kCat:
       case kSed:
-        ExtractMember();
+        ExtractMember(reader);
         break;
       case kExit:
-        at_end = true;
+        reader.at_end = true;
         break;
       default:  // "test", "export", or a word found inside a keyword
         break;

@@ -18,32 +18,33 @@ void ReplaceLeadingPeriod(BoundedText<79>& candidate) {
 
 }  // namespace
 
-void Reader::ExtractMember() {
-  Member member(*this);
+void ExtractMember(Reader& reader) {
+  Member member(reader);
   member.ParseLeadChars();
   member.ParseDelimiter();
   member.ParseMemberName();
-  if (at_end) return;
+  if (reader.at_end) return;
   member.write = true;
   WriteMessage(Join({"  Member: ", member.name.view(), kLineEnd}).view());
   // These two errors cost only the member: its body is still read past.
   if (member.FileExists()) {
-    ReportArchiveError(Join({"File Exists: ", Bracketed(member.name.view()).view()}).view());
-    at_end = false;
+    reader.ReportArchiveError(Join({"File Exists: ", Bracketed(member.name.view()).view()}).view());
+    reader.at_end = false;
     member.write = false;
   }
   if (member.write) {
     platform::File file;
-    if (platform::CreateExclusive(directory, member.name.view(), file) != 0) {
-      ReportArchiveError(Join({"Create error: ", Bracketed(member.name.view()).view()}).view());
-      at_end = false;
+    if (CreateMember(reader.directory, member.name.view(), file) != 0) {
+      reader.ReportArchiveError(
+          Join({"Create error: ", Bracketed(member.name.view()).view()}).view());
+      reader.at_end = false;
       member.write = false;
     } else {
-      member_output.Attach(file);
+      reader.member_output.Attach(file);
     }
   }
   member.CopyMemberBody();
-  if (member.write) CloseMemberOutput();
+  if (member.write) reader.CloseMemberOutput();
 }
 
 void Member::ParseLeadChars() {
@@ -105,7 +106,7 @@ void Member::ParseMemberName() {
   if (name.empty()) reader.ReportArchiveError("Missing filename");
 }
 
-bool Member::FileExists() { return platform::CanReadAndWrite(reader.directory, name.view()); }
+bool Member::FileExists() { return ProbeMember(reader.directory, name.view()); }
 
 void Member::CopyMemberBody() {
   bool cut_told = false;

@@ -2,8 +2,14 @@
 #ifndef SHAR_READER_MEMBER_H_
 #define SHAR_READER_MEMBER_H_
 
-#include "reader/archive_reader.h"
+#include <string_view>
+
+#include "reader/reader_state.h"
 #include "text/bounded_text.h"
+
+// Handles a "cat" or "sed" command line, the reader's current line: parses it, creates the
+// member, copies its body. Returns with the reader on the line after the body, or at the end.
+void ExtractMember(Reader& reader);
 
 struct Member {
   explicit Member(Reader& r) : reader(r) {}

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "main/shar.h"
+#include "filelist/run_state.h"
 
 // Builds and reports the file list from the arguments, then writes the header, the contents
 // list, one here-document per file and the trailer. A file whose line cannot be read stops

@@ -1,6 +1,6 @@
 // The arguments of the run, upper-cased and cut to 79 characters each.
-#ifndef SHAR_MAIN_ARG_TABLE_H_
-#define SHAR_MAIN_ARG_TABLE_H_
+#ifndef SHAR_FILELIST_ARG_TABLE_H_
+#define SHAR_FILELIST_ARG_TABLE_H_
 
 #include <array>
 
@@ -13,4 +13,4 @@ struct ArgTable {
   std::array<BoundedText<79>, kMaxArguments> entries;  // entries past count are empty
 };
 
-#endif  // SHAR_MAIN_ARG_TABLE_H_
+#endif  // SHAR_FILELIST_ARG_TABLE_H_

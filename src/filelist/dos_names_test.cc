@@ -1,0 +1,159 @@
+#include "filelist/dos_names.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../tests/scratch.h"
+
+namespace {
+
+// Runs a test inside `dir` and goes back afterwards.
+class InDirectory {
+ public:
+  explicit InDirectory(const std::filesystem::path& dir) : saved_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~InDirectory() { std::filesystem::current_path(saved_); }
+
+ private:
+  std::filesystem::path saved_;
+};
+
+// Every match of `pattern`: its stored name (or, with `paths`, where the host finds it).
+std::vector<std::string> Search(const std::string& pattern, bool paths = false) {
+  std::vector<std::string> matches;
+  DirectorySearch search;
+  SearchResult found;
+  for (int status = SearchFirst(pattern, kNormalFiles, search, found); status == 0;
+       status = SearchNext(search, found))
+    matches.push_back(paths ? found.host_path : found.name);
+  return matches;
+}
+std::vector<std::string> SearchNames(const std::string& pattern) { return Search(pattern); }
+std::vector<std::string> SearchPaths(const std::string& pattern) { return Search(pattern, true); }
+
+TEST(WildcardMatch, DosRules) {
+  struct Case {
+    std::string_view pattern, disk;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"*.*", "anything.at.all", true},
+      {"*.*", "noextension", true},
+      {"*", "noextension", true},
+      {"*", "name.txt", false},
+      {"*.", "noextension", true},
+      {"*.", "trailing.", true},
+      {"*.", "name.txt", false},
+      {"*.TXT", "notes.txt", true},
+      {"*.TXT", "NOTES.TxT", true},
+      {"*.TXT", "notes.txt2", false},
+      {"*.TXT", "a.b.txt", false},  // the extension starts at the first period
+      {"*.B.TXT", "a.b.txt", true},
+      {"NOTES.TXT", "notes.txt", true},
+      {"NOTES.TXT", "notes.tx", false},
+      {"NOTES", "notes.", true},
+      {"N?TES.TXT", "notes.txt", true},
+      {"NOTE?.TXT", "note.txt", true},  // "?" matches nothing at the end of a part
+      {"?OTE.TXT", "ote.txt", false},
+      {"N*S.TXT", "nothing.txt", true},                  // what follows "*" in a part is ignored
+      {"LONGFILENAME.TEXT", "longfilename.text", true},  // no 8.3 limits
+      {"A??", "a", true},
+      {"A??", "abcd", false},
+      {"\xC9.TXT", "\xE9.txt", true},  // bytes above 127 fold as UpperText does
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(WildcardMatch(c.pattern, c.disk), c.expected) << c.pattern << " vs " << c.disk;
+}
+
+TEST(DirectorySearch, LooksUpEveryDirectoryWithoutCase) {
+  ScratchDir dir;
+  WriteFile(dir / "Sub/Deeper/notes.txt", "x");
+  WriteFile(dir / "Sub/Deeper/NOTES.TXT", "y");
+  WriteFile(dir / "Sub/deeper/zz", "z");
+  std::string base = dir.path().string();
+  using Paths = std::vector<std::string>;
+  // An exact match wins over a folded one, and among folded matches the smallest name.
+  EXPECT_EQ(SearchPaths(base + "/SUB/DEEPER/NOTES.TXT"),
+            (Paths{base + "/Sub/Deeper/NOTES.TXT", base + "/Sub/Deeper/notes.txt"}));
+  EXPECT_EQ(SearchPaths(base + "\\SUB\\\\deeper\\ZZ"), (Paths{base + "/Sub/deeper/zz"}));
+  EXPECT_EQ(SearchPaths(base + "/SUB/MISSING/*.*"), Paths{});
+  InDirectory in(dir.path());
+  EXPECT_EQ(SearchPaths("C:SUB\\DEEPER\\*.*"),
+            (Paths{"./Sub/Deeper/NOTES.TXT", "./Sub/Deeper/notes.txt"}));
+  EXPECT_EQ(SearchPaths("sub/deeper/zz"), Paths{});  // what is wanted is already upper case
+  EXPECT_EQ(SearchPaths("SUB/deeper/ZZ"), (Paths{"./Sub/deeper/zz"}));
+}
+
+TEST(DirectorySearch, DeliversOnlyWhatDosCouldHold) {
+  ScratchDir dir;
+  WriteFile(dir / "b.txt", "b");
+  WriteFile(dir / "A.TXT", "a");
+  WriteFile(dir / "a.txt", "a");
+  WriteFile(dir / "empty.txt", "");
+  WriteFile(dir / ".hidden.txt", "h");
+  WriteFile(dir / "ctl\x01.txt", "c");
+  WriteFile(dir / "del\x7F.txt", "c");
+  WriteFile(dir / "sub.txt/inner", "i");
+  ASSERT_EQ(symlink("b.txt", (dir / "link.txt").c_str()), 0);
+  ASSERT_EQ(symlink("missing", (dir / "dangling.txt").c_str()), 0);
+  ASSERT_EQ(symlink("sub.txt", (dir / "dirlink.txt").c_str()), 0);
+  ASSERT_EQ(mkfifo((dir / "fifo.txt").c_str(), 0644), 0);
+  std::string base = dir.path().string();
+  // Byte order of the stored names; empty files are found (the list leaves them out).
+  EXPECT_EQ(SearchNames(base + "/*.TXT"),
+            (std::vector<std::string>{"A.TXT", "a.txt", "b.txt", "empty.txt", "link.txt"}));
+  EXPECT_EQ(SearchNames(base + "/A.TXT"), (std::vector<std::string>{"A.TXT", "a.txt"}));
+  EXPECT_EQ(SearchNames(base + "/SUB.TXT/*.*"), (std::vector<std::string>{"inner"}));
+  EXPECT_TRUE(SearchNames(base + "/NOWHERE/*.*").empty());
+  EXPECT_TRUE(SearchNames(base + "/").empty());
+
+  DirectorySearch search;
+  SearchResult found;
+  ASSERT_EQ(SearchFirst(base + "/B.TXT", kNormalFiles, search, found), 0);
+  EXPECT_EQ(found.size, 1u);
+  EXPECT_EQ(found.host_path, base + "/b.txt");
+  EXPECT_EQ(SearchNext(search, found), platform::kFileNotFound);
+}
+
+TEST(WorkingDirectory, MemberFilesAreNewAndFoundWithoutCase) {
+  ScratchDir dir;
+  InDirectory in(dir.path());
+  WriteFile("notes.txt", "keep");
+  WorkingDirectory cwd;
+  platform::File file;
+
+  EXPECT_TRUE(ProbeMember(cwd, "NOTES.TXT"));
+  EXPECT_EQ(CreateMember(cwd, "NOTES.TXT", file), platform::kAccessDenied);
+  EXPECT_FALSE(std::filesystem::exists("NOTES.TXT"));
+
+  EXPECT_FALSE(ProbeMember(cwd, "NEW.TXT"));
+  ASSERT_EQ(CreateMember(cwd, "NEW.TXT", file), 0);
+  EXPECT_EQ(platform::Close(file), 0);
+  EXPECT_EQ(CreateMember(cwd, "NEW.TXT", file), platform::kAccessDenied);
+
+  // A name made behind the program's back after it read the directory is still seen. The
+  // directory's time is set apart from the one the program saw: the clock may not have ticked.
+  WriteFile("later.txt", "x");
+  struct timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, ".", times, 0), 0);
+  EXPECT_EQ(CreateMember(cwd, "LATER.TXT", file), platform::kAccessDenied);
+
+  // Links are never written through, dangling or not; a NUL byte names no file.
+  ASSERT_EQ(symlink("/nonexistent/target", "DANGLING"), 0);
+  ASSERT_EQ(symlink("notes.txt", "LINK"), 0);
+  EXPECT_EQ(CreateMember(cwd, "DANGLING", file), platform::kAccessDenied);
+  EXPECT_EQ(CreateMember(cwd, "LINK", file), platform::kAccessDenied);
+  EXPECT_FALSE(ProbeMember(cwd, std::string_view("NOTES.TXT\0X", 11)));
+  EXPECT_NE(CreateMember(cwd, std::string_view("N\0X", 3), file), 0);
+  EXPECT_FALSE(std::filesystem::exists("N"));
+  EXPECT_EQ(ReadFile("notes.txt"), "keep");
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+// The platform on Linux and other POSIX systems.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/platform.h"
+
+namespace platform {
+namespace {
+
+// The DOS error number for the host's `error`; `otherwise` for faults DOS has no number for.
+Status DosError(int error, Status otherwise) {
+  switch (error) {
+    case ENOENT:
+      return kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+    case EEXIST:
+    case ETXTBSY:
+      return kAccessDenied;
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT:
+      return kDiskFull;
+    default:
+      return otherwise;
+  }
+}
+
+int Descriptor(File file) { return static_cast<int>(file.handle); }
+
+}  // namespace
+
+std::vector<std::string> Arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+void PrepareProcess() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is `fd` itself, since the ones below it are open by now.
+    int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (null >= 0 && null != fd) close(null);
+  }
+  signal(SIGXFSZ, SIG_IGN);
+}
+
+#ifdef SHAR_FUZZING
+// The fuzz targets run the program many times in one process: the end of a run unwinds to
+// them instead of ending the process.
+void EndProcess(int status) { throw ProcessEnd{status}; }
+#else
+void EndProcess(int status) { _exit(status); }
+#endif
+
+File StandardOutput() { return File{STDOUT_FILENO}; }
+
+bool IsTerminal(File file) { return file.is_open() && isatty(Descriptor(file)) == 1; }
+
+void WriteStandardError(std::string_view bytes) {
+#ifdef SHAR_FUZZING
+  // Standard error carries the fuzzer's own reports; the program's messages would drown them.
+  (void)bytes;
+#else
+  ssize_t written = write(STDERR_FILENO, bytes.data(), bytes.size());
+  (void)written;
+#endif
+}
+
+Status OpenForReading(const std::string& host_path, File& file) {
+  int fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return DosError(errno, kGeneralFailure);
+  // O_NONBLOCK stays: it changes nothing for a regular file, the only kind kept open.
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return kAccessDenied;
+  }
+  file.handle = fd;
+  return 0;
+}
+
+Status Read(File file, char* buffer, std::size_t capacity, std::size_t& got) {
+  got = 0;
+  if (!file.is_open()) return kGeneralFailure;
+  for (;;) {
+    ssize_t n = read(Descriptor(file), buffer, capacity);
+    if (n >= 0) {
+      got = static_cast<std::size_t>(n);
+      return 0;
+    }
+    if (errno != EINTR) return DosError(errno, kReadFault);
+  }
+}
+
+Status WriteAll(File file, std::string_view bytes) {
+  if (!file.is_open()) return kGeneralFailure;
+  while (!bytes.empty()) {
+    ssize_t n = write(Descriptor(file), bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return DosError(errno, kWriteFault);
+    if (n == 0) return kDiskFull;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+Status Close(File& file) {
+  if (!file.is_open()) return kGeneralFailure;
+  int fd = Descriptor(file);
+  file.handle = -1;
+  if (close(fd) != 0 && errno != EINTR) return DosError(errno, kGeneralFailure);
+  return 0;
+}
+
+bool RewritableAt(File file, std::uint64_t& offset) {
+  struct stat st;
+  int flags = fcntl(Descriptor(file), F_GETFL);
+  if (fstat(Descriptor(file), &st) != 0 || !S_ISREG(st.st_mode) || flags == -1 ||
+      (flags & O_APPEND))
+    return false;
+  off_t at = lseek(Descriptor(file), 0, SEEK_CUR);
+  if (at < 0) return false;
+  offset = static_cast<std::uint64_t>(at);
+  return true;
+}
+
+Status TruncateAt(File file, std::uint64_t offset) {
+  if (ftruncate(Descriptor(file), static_cast<off_t>(offset)) != 0 ||
+      lseek(Descriptor(file), static_cast<off_t>(offset), SEEK_SET) < 0)
+    return DosError(errno, kWriteFault);
+  return 0;
+}
+
+Status CreateExclusive(const std::string& host_path, File& file) {
+  int fd = open(host_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                0666);
+  if (fd < 0) return DosError(errno, kGeneralFailure);
+  file.handle = fd;
+  return 0;
+}
+
+bool CanReadAndWrite(const std::string& host_path) {
+  struct stat st;
+  // Directories and sockets refuse such an open; everything else that exists takes it.
+  if (stat(host_path.c_str(), &st) != 0 || S_ISDIR(st.st_mode) || S_ISSOCK(st.st_mode))
+    return false;
+  return faccessat(AT_FDCWD, host_path.c_str(), R_OK | W_OK, AT_EACCESS) == 0;
+}
+
+std::string PathBase(char /*drive*/, bool rooted) { return rooted ? "/" : "."; }
+
+std::string JoinPath(const std::string& directory, std::string_view name) {
+  std::string path = directory;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+bool Exists(const std::string& host_path) {
+  struct stat st;
+  return lstat(host_path.c_str(), &st) == 0;
+}
+
+bool ListNames(const std::string& host_directory, std::vector<std::string>& names) {
+  names.clear();
+  DIR* dir = opendir(host_directory.c_str());
+  if (dir == nullptr) return false;
+  while (const dirent* entry = readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  closedir(dir);
+  return true;
+}
+
+bool Describe(const std::string& host_path, EntryFacts& facts) {
+  struct stat st;
+  if (stat(host_path.c_str(), &st) != 0) return false;
+  facts.kind = S_ISREG(st.st_mode)   ? EntryFacts::kFile
+               : S_ISDIR(st.st_mode) ? EntryFacts::kDirectory
+                                     : EntryFacts::kOther;
+  // A leading period is what hides a name here.
+  std::size_t slash = host_path.rfind('/');
+  facts.hidden = host_path[slash == std::string::npos ? 0 : slash + 1] == '.';
+  facts.system = false;
+  facts.size = static_cast<std::uint64_t>(st.st_size);
+  return true;
+}
+
+bool StampCurrentDirectory(DirectoryStamp& stamp) {
+  struct stat st;
+  if (stat(".", &st) != 0) return false;
+  stamp = DirectoryStamp{{static_cast<std::int64_t>(st.st_ino),
+                          static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                          static_cast<std::int64_t>(st.st_mtim.tv_nsec)}};
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,27 @@
+#include "reader/reader_state.h"
+
+#include "text/text_helpers.h"
+
+void Reader::ReadArchiveLine() {
+  line.clear();
+  line_facts = LineFacts{};
+  if (!at_end) StrictIO(out, input.EndOfFile(at_end), Site::kArchiveEndOfFile);
+  if (!at_end) {
+    StrictIO(out, input.ReadLine(line, line_facts), Site::kArchiveRead);
+    ++line_number;
+  }
+}
+
+void Reader::ReportArchiveError(std::string_view message) {
+  WriteMessage(
+      Join({"shar: ", message, " Line: ", NumberText(line_number).view(), kLineEnd}).view());
+  CloseMemberOutput();
+  at_end = true;
+}
+
+void Reader::CloseMemberOutput() {
+  if (!member_output.is_open()) return;
+  // The flush writes body lines, so it fails the run as a body write does.
+  StrictIO(out, member_output.Flush(), Site::kMemberFlush);
+  member_output.Close();
+}

@@ -1,0 +1,33 @@
+// The state of the archive being read, and the two services every step of extract mode uses:
+// reading the next archive line and reporting an error of the archive.
+#ifndef SHAR_READER_READER_STATE_H_
+#define SHAR_READER_READER_STATE_H_
+
+#include <string_view>
+
+#include "filelist/dos_names.h"
+#include "filelist/run_state.h"
+#include "text/bounded_text.h"
+#include "text/text_lines.h"
+
+struct Reader {
+  explicit Reader(Shar& shar) : out(shar.standard_output), input(shar.input) {}
+
+  // Sets `line` to the next archive line, or to empty with `at_end` set at the end.
+  void ReadArchiveLine();
+  // Writes "shar: <message> Line: <n>", closes the member being written, ends the archive.
+  void ReportArchiveError(std::string_view message);
+  // Flushes and closes the member file if one is open.
+  void CloseMemberOutput();
+
+  OutputText& out;
+  InputText& input;
+  LineText line;
+  LineFacts line_facts;  // how `line` ended, and whether it was cut
+  long line_number = 0;  // lines read from this archive, counted without wrapping
+  bool at_end = false;
+  OutputText member_output;
+  WorkingDirectory directory;
+};
+
+#endif  // SHAR_READER_READER_STATE_H_
