@@ -3,22 +3,22 @@
 #ifndef SHAR_TESTS_SCRATCH_H_
 #define SHAR_TESTS_SCRATCH_H_
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 class ScratchDir {
  public:
   ScratchDir() {
-    std::string templ = (std::filesystem::temp_directory_path() / "shar-test-XXXXXX").string();
-    char* made = mkdtemp(templ.data());
-    if (made == nullptr) std::abort();
-    path_ = made;
+    std::random_device random;
+    for (int tries = 0; tries < 100; ++tries) {
+      path_ = std::filesystem::temp_directory_path() / ("shar-test-" + std::to_string(random()));
+      if (std::filesystem::create_directory(path_)) return;
+    }
+    std::abort();
   }
   ~ScratchDir() {
     std::error_code ignored;

@@ -1,17 +1,50 @@
 #include "filelist/dos_names.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "../tests/scratch.h"
 
 namespace {
+
+#ifdef _WIN32
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
+
+// A path as the search gives it back: with "/" between directories.
+std::string Slashed(std::string path) {
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+// Sets the current directory's time apart from any the program saw: the clock may not have
+// ticked since.
+void MoveDirectoryTime() {
+#ifdef _WIN32
+  HANDLE directory = CreateFileA(".", FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  FILETIME time = {12345, 12345};
+  ASSERT_TRUE(SetFileTime(directory, nullptr, nullptr, &time));
+  CloseHandle(directory);
+#else
+  struct timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, ".", times, 0), 0);
+#endif
+}
 
 // Runs a test inside `dir` and goes back afterwards.
 class InDirectory {
@@ -75,20 +108,38 @@ TEST(WildcardMatch, DosRules) {
 TEST(DirectorySearch, LooksUpEveryDirectoryWithoutCase) {
   ScratchDir dir;
   WriteFile(dir / "Sub/Deeper/notes.txt", "x");
+  WriteFile(dir / "Sub/deeper2/zz", "z");
+  std::string base = Slashed(dir.path().string());
+  using Paths = std::vector<std::string>;
+  // Where the system finds names without regard to case, a directory keeps the case typed.
+  const std::string sub = kWindows ? "/SUB/" : "/Sub/";
+  EXPECT_EQ(SearchPaths(base + "/SUB/DEEPER/NOTES.TXT"),
+            (Paths{base + sub + (kWindows ? "DEEPER" : "Deeper") + "/notes.txt"}));
+  EXPECT_EQ(SearchPaths(base + "\\SUB\\\\deeper2\\ZZ"), (Paths{base + sub + "deeper2/zz"}));
+  EXPECT_EQ(SearchPaths(base + "/SUB/MISSING/*.*"), Paths{});
+  InDirectory in(dir.path());
+  // A drive prefix names that drive where there are drives, else the current directory.
+  EXPECT_EQ(SearchPaths("C:SUB\\DEEPER\\*.*"),
+            (Paths{kWindows ? "C:SUB/DEEPER/notes.txt" : "./Sub/Deeper/notes.txt"}));
+  EXPECT_EQ(SearchPaths("SUB/deeper2/ZZ"), (Paths{"." + sub + "deeper2/zz"}));
+  if (!kWindows) {
+    // What is wanted is already upper case.
+    EXPECT_EQ(SearchPaths("sub/deeper2/zz"), Paths{});
+  }
+}
+
+#ifndef _WIN32
+TEST(DirectorySearch, ExactNameFirstThenTheSmallestFolded) {
+  // Only a system that tells cases apart holds both.
+  ScratchDir dir;
+  WriteFile(dir / "Sub/Deeper/notes.txt", "x");
   WriteFile(dir / "Sub/Deeper/NOTES.TXT", "y");
   WriteFile(dir / "Sub/deeper/zz", "z");
   std::string base = dir.path().string();
   using Paths = std::vector<std::string>;
-  // An exact match wins over a folded one, and among folded matches the smallest name.
   EXPECT_EQ(SearchPaths(base + "/SUB/DEEPER/NOTES.TXT"),
             (Paths{base + "/Sub/Deeper/NOTES.TXT", base + "/Sub/Deeper/notes.txt"}));
   EXPECT_EQ(SearchPaths(base + "\\SUB\\\\deeper\\ZZ"), (Paths{base + "/Sub/deeper/zz"}));
-  EXPECT_EQ(SearchPaths(base + "/SUB/MISSING/*.*"), Paths{});
-  InDirectory in(dir.path());
-  EXPECT_EQ(SearchPaths("C:SUB\\DEEPER\\*.*"),
-            (Paths{"./Sub/Deeper/NOTES.TXT", "./Sub/Deeper/notes.txt"}));
-  EXPECT_EQ(SearchPaths("sub/deeper/zz"), Paths{});  // what is wanted is already upper case
-  EXPECT_EQ(SearchPaths("SUB/deeper/ZZ"), (Paths{"./Sub/deeper/zz"}));
 }
 
 TEST(DirectorySearch, DeliversOnlyWhatDosCouldHold) {
@@ -121,6 +172,29 @@ TEST(DirectorySearch, DeliversOnlyWhatDosCouldHold) {
   EXPECT_EQ(found.host_path, base + "/b.txt");
   EXPECT_EQ(SearchNext(search, found), platform::kFileNotFound);
 }
+#else
+TEST(DirectorySearch, DeliversOnlyWhatDosCouldHold) {
+  ScratchDir dir;
+  WriteFile(dir / "b.txt", "b");
+  WriteFile(dir / "a.txt", "a");
+  WriteFile(dir / "empty.txt", "");
+  WriteFile(dir / "hidden.txt", "h");
+  WriteFile(dir / "system.txt", "s");
+  WriteFile(dir / "sub.txt/inner", "i");
+  ASSERT_TRUE(SetFileAttributesA((dir / "hidden.txt").c_str(), FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(SetFileAttributesA((dir / "system.txt").c_str(), FILE_ATTRIBUTE_SYSTEM));
+  std::string base = Slashed(dir.path().string());
+  EXPECT_EQ(SearchNames(base + "/*.TXT"),
+            (std::vector<std::string>{"a.txt", "b.txt", "empty.txt"}));
+  EXPECT_EQ(SearchNames(base + "/SUB.TXT/*.*"), (std::vector<std::string>{"inner"}));
+  EXPECT_TRUE(SearchNames(base + "/NOWHERE/*.*").empty());
+  DirectorySearch search;
+  SearchResult found;
+  ASSERT_EQ(SearchFirst(base + "/B.TXT", kNormalFiles, search, found), 0);
+  EXPECT_EQ(found.size, 1u);
+  EXPECT_EQ(found.host_path, base + "/b.txt");
+}
+#endif
 
 TEST(WorkingDirectory, MemberFilesAreNewAndFoundWithoutCase) {
   ScratchDir dir;
@@ -131,25 +205,27 @@ TEST(WorkingDirectory, MemberFilesAreNewAndFoundWithoutCase) {
 
   EXPECT_TRUE(ProbeMember(cwd, "NOTES.TXT"));
   EXPECT_EQ(CreateMember(cwd, "NOTES.TXT", file), platform::kAccessDenied);
-  EXPECT_FALSE(std::filesystem::exists("NOTES.TXT"));
+  EXPECT_EQ(ReadFile("notes.txt"), "keep");
 
   EXPECT_FALSE(ProbeMember(cwd, "NEW.TXT"));
   ASSERT_EQ(CreateMember(cwd, "NEW.TXT", file), 0);
   EXPECT_EQ(platform::Close(file), 0);
   EXPECT_EQ(CreateMember(cwd, "NEW.TXT", file), platform::kAccessDenied);
 
-  // A name made behind the program's back after it read the directory is still seen. The
-  // directory's time is set apart from the one the program saw: the clock may not have ticked.
+  // A name made behind the program's back after it read the directory is still seen.
   WriteFile("later.txt", "x");
-  struct timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, ".", times, 0), 0);
+  MoveDirectoryTime();
+  EXPECT_TRUE(ProbeMember(cwd, "LATER.TXT"));
   EXPECT_EQ(CreateMember(cwd, "LATER.TXT", file), platform::kAccessDenied);
 
-  // Links are never written through, dangling or not; a NUL byte names no file.
+#ifndef _WIN32
+  // Links are never written through, dangling or not.
   ASSERT_EQ(symlink("/nonexistent/target", "DANGLING"), 0);
   ASSERT_EQ(symlink("notes.txt", "LINK"), 0);
   EXPECT_EQ(CreateMember(cwd, "DANGLING", file), platform::kAccessDenied);
   EXPECT_EQ(CreateMember(cwd, "LINK", file), platform::kAccessDenied);
+#endif
+  // A NUL byte names no file.
   EXPECT_FALSE(ProbeMember(cwd, std::string_view("NOTES.TXT\0X", 11)));
   EXPECT_NE(CreateMember(cwd, std::string_view("N\0X", 3), file), 0);
   EXPECT_FALSE(std::filesystem::exists("N"));

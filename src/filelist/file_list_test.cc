@@ -1,7 +1,9 @@
 #include "filelist/file_list.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <fstream>
 #include <string>
@@ -29,7 +31,9 @@ TEST(BuildFileList, ListsInArgumentOrderAndLeavesOutEmptyFiles) {
   EXPECT_EQ(names, (std::vector<std::string>{"b.txt", "a.txt", "b.txt"}));
 }
 
-// Memory that runs out while the list is built ends the run with error 203.
+#ifndef _WIN32
+// Memory that runs out while the list is built ends the run with error 203. (Windows has no
+// limit on the address space to set.)
 TEST(BuildFileListDeathTest, OutOfMemory) {
   if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer's shadow memory needs no address limit";
   ScratchDir dir;
@@ -52,5 +56,7 @@ TEST(BuildFileListDeathTest, OutOfMemory) {
   };
   EXPECT_EXIT(build(), testing::ExitedWithCode(203), "");
 }
+
+#endif
 
 }  // namespace

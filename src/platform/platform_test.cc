@@ -1,41 +1,131 @@
 #include "platform/platform.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "../tests/scratch.h"
 
 namespace {
 
 TEST(File, ErrorNumbers) {
+  ScratchDir dir;
+  WriteFile(dir / "file", "x");
   platform::File file;
-  EXPECT_EQ(platform::OpenForReading("/nonexistent", file), platform::kFileNotFound);
-  EXPECT_EQ(platform::OpenForReading("/etc/passwd/x", file), platform::kPathNotFound);
+  EXPECT_EQ(platform::OpenForReading(dir / "missing", file), platform::kFileNotFound);
+  EXPECT_EQ(platform::OpenForReading(dir / "file/x", file), platform::kPathNotFound);
   EXPECT_EQ(platform::Close(file), platform::kGeneralFailure);
-  // Only regular files are opened, and the open never waits: not for a FIFO's writer, not
-  // for a device that never ends.
+  // Only regular files are opened, and the open never waits.
+  EXPECT_EQ(platform::OpenForReading(dir.path().string(), file), platform::kAccessDenied);
+  EXPECT_FALSE(file.is_open());
+  EXPECT_EQ(platform::CreateExclusive(dir / "file", file), platform::kAccessDenied);
+  EXPECT_NE(platform::CreateExclusive(dir / "missing/x", file), 0);
+}
+
+TEST(File, ReadWriteAndRewrite) {
+  ScratchDir dir;
+  platform::File file;
+  ASSERT_EQ(platform::CreateExclusive(dir / "out", file), 0);
+  std::uint64_t at = 99;
+  EXPECT_TRUE(platform::RewritableAt(file, at));
+  EXPECT_EQ(at, 0u);
+  EXPECT_EQ(platform::WriteAll(file, "first writing, longer"), 0);
+  EXPECT_EQ(platform::TruncateAt(file, 6), 0);
+  EXPECT_EQ(platform::WriteAll(file, "second"), 0);
+  EXPECT_EQ(platform::Close(file), 0);
+  EXPECT_EQ(ReadFile(dir / "out"), "first second");
+
+  ASSERT_EQ(platform::OpenForReading(dir / "out", file), 0);
+  char buffer[64];
+  std::size_t got = 0;
+  EXPECT_EQ(platform::Read(file, buffer, sizeof buffer, got), 0);
+  EXPECT_EQ(std::string(buffer, got), "first second");
+  EXPECT_EQ(platform::Read(file, buffer, sizeof buffer, got), 0);
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(platform::Close(file), 0);
+  EXPECT_FALSE(platform::IsTerminal(file));
+}
+
+TEST(Directory, NamesFactsAndAccess) {
+  ScratchDir dir;
+  WriteFile(dir / "b.txt", "bb");
+  WriteFile(dir / "sub/inner", "i");
+  WriteFile(dir / ".hidden", "h");
+  std::vector<std::string> names;
+  ASSERT_TRUE(platform::ListNames(dir.path().string(), names));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".hidden", "b.txt", "sub"}));
+  EXPECT_FALSE(platform::ListNames(dir / "missing", names));
+
+  platform::EntryFacts facts;
+  ASSERT_TRUE(platform::Describe(dir / "b.txt", facts));
+  EXPECT_EQ(facts.kind, platform::EntryFacts::kFile);
+  EXPECT_EQ(facts.size, 2u);
+  EXPECT_FALSE(facts.hidden);
+  ASSERT_TRUE(platform::Describe(dir / "sub", facts));
+  EXPECT_EQ(facts.kind, platform::EntryFacts::kDirectory);
+  ASSERT_TRUE(platform::Describe(dir / ".hidden", facts));
+  EXPECT_TRUE(facts.hidden);
+  EXPECT_FALSE(platform::Describe(dir / "missing", facts));
+
+  EXPECT_TRUE(platform::Exists(dir / "b.txt"));
+  EXPECT_FALSE(platform::Exists(dir / "missing"));
+  EXPECT_TRUE(platform::CanReadAndWrite(dir / "b.txt"));
+  EXPECT_FALSE(platform::CanReadAndWrite(dir / "sub"));
+  EXPECT_FALSE(platform::CanReadAndWrite(dir / "missing"));
+  EXPECT_EQ(platform::JoinPath(platform::PathBase(0, false), "x"), "./x");
+}
+
+#ifdef _WIN32
+TEST(Windows, DevicesAreNoFiles) {
+  // Every directory holds the devices: they exist for the probe, and are never made or read.
+  ScratchDir dir;
+  platform::File file;
+  EXPECT_TRUE(platform::CanReadAndWrite(dir / "NUL"));
+  EXPECT_TRUE(platform::CanReadAndWrite(dir / "com1.txt"));
+  EXPECT_EQ(platform::CreateExclusive(dir / "CON", file), platform::kAccessDenied);
+  EXPECT_EQ(platform::OpenForReading("NUL", file), platform::kAccessDenied);
+  EXPECT_EQ(platform::JoinPath(platform::PathBase('C', false), "x"), "C:x");
+  EXPECT_EQ(platform::JoinPath(platform::PathBase('C', true), "x"), "C:/x");
+}
+#else
+TEST(Posix, WhatIsNoRegularFile) {
+  // A FIFO or a device in a file's place is refused at once, and faults keep their numbers.
   ScratchDir dir;
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
   ASSERT_EQ(symlink("/dev/zero", (dir / "zero").c_str()), 0);
-  for (const std::string& path : {std::string("/"), dir / "fifo", dir / "zero"}) {
+  platform::File file;
+  for (const std::string& path : {dir / "fifo", dir / "zero"}) {
     EXPECT_EQ(platform::OpenForReading(path, file), platform::kAccessDenied) << path;
     EXPECT_FALSE(file.is_open());
   }
+  ASSERT_EQ(symlink("missing", (dir / "dangling").c_str()), 0);
+  EXPECT_TRUE(platform::Exists(dir / "dangling"));
+  platform::EntryFacts facts;
+  EXPECT_FALSE(platform::Describe(dir / "dangling", facts));
+  EXPECT_EQ(platform::CreateExclusive(dir / "dangling", file), platform::kAccessDenied);
+  EXPECT_FALSE(platform::Exists(dir / "missing"));
   platform::File directory{::open("/", O_RDONLY)};
   char buffer[16];
   std::size_t got = 0;
   EXPECT_EQ(platform::Read(directory, buffer, sizeof buffer, got), platform::kAccessDenied);
   EXPECT_EQ(platform::Close(directory), 0);
-  int fd = ::open("/dev/full", O_WRONLY);
-  ASSERT_GE(fd, 0);
-  EXPECT_EQ(platform::WriteAll(platform::File{fd}, "x"), platform::kDiskFull);
-  ::close(fd);
+  platform::File full{::open("/dev/full", O_WRONLY)};
+  ASSERT_TRUE(full.is_open());
+  EXPECT_EQ(platform::WriteAll(full, "x"), platform::kDiskFull);
+  std::uint64_t offset = 0;
+  EXPECT_FALSE(platform::RewritableAt(full, offset));
+  EXPECT_EQ(platform::Close(full), 0);
 }
+#endif
 
 }  // namespace

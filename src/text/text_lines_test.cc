@@ -1,6 +1,5 @@
 #include "text/text_lines.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -152,7 +151,7 @@ TEST(ReadLine, ClosedStream) {
   EXPECT_EQ(input.ReadLine(line), kStreamNotOpen);
   EXPECT_EQ(input.EndOfFile(at_end), kStreamNotOpen);
   EXPECT_EQ(input.Close(), kStreamNotOpen);
-  EXPECT_EQ(input.Open("/nonexistent/file"), platform::kFileNotFound);
+  EXPECT_NE(input.Open("/nonexistent/file"), 0);
 }
 
 TEST(OutputText, WritesBytesInOrder) {
@@ -161,9 +160,9 @@ TEST(OutputText, WritesBytesInOrder) {
   {
     OutputText out;
     EXPECT_EQ(out.WriteText("x"), kStreamNotOpen);
-    int fd = ::open((dir / "out").c_str(), O_WRONLY | O_CREAT, 0644);
-    ASSERT_GE(fd, 0);
-    out.Attach(platform::File{fd});
+    platform::File file;
+    ASSERT_EQ(platform::CreateExclusive(dir / "out", file), 0);
+    out.Attach(file);
     const std::string big(100000, 'b');
     for (int i = 0; i < 5000; ++i) {
       std::string line = "line " + std::to_string(i);

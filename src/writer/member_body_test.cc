@@ -1,6 +1,5 @@
 #include "writer/member_body.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,7 +25,9 @@ struct Copied {
 Copied Copy(const std::string& bytes, std::size_t block, std::int64_t stop_word = -1) {
   ScratchDir dir;
   OutputText out;
-  out.Attach(platform::File{::open((dir / "body").c_str(), O_WRONLY | O_CREAT, 0644)});
+  platform::File file;
+  EXPECT_EQ(platform::CreateExclusive(dir / "body", file), 0);
+  out.Attach(file);
   TakenWords words;
   BodyCopy copy(&out, &words, stop_word);
   std::string_view text = std::string_view(bytes).substr(0, bytes.find('\x1A'));

@@ -1,0 +1,265 @@
+// The platform on Windows: the byte ("A") calls with the console's code page for names, as
+// DOS programs see them, raw handles for standard output and error, and the Win32 error
+// codes turned into the DOS numbers (most of them are the same numbers).
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+
+#include <cstdlib>
+
+#include "platform/platform.h"
+
+namespace platform {
+namespace {
+
+Status DosError(DWORD error, Status otherwise) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+      return kFileNotFound;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_DIRECTORY:
+      return kPathNotFound;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return kTooManyOpenFiles;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return kAccessDenied;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_HANDLE_EOF:
+    case ERROR_FILE_TOO_LARGE:
+      return kDiskFull;
+    default:
+      return otherwise;
+  }
+}
+
+HANDLE Handle(File file) { return reinterpret_cast<HANDLE>(file.handle); }
+File FromHandle(HANDLE handle) { return File{reinterpret_cast<std::intptr_t>(handle)}; }
+
+// The last part of a path.
+std::string_view BaseName(std::string_view path) {
+  std::size_t cut = path.find_last_of("/\\:");
+  return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
+// Whether `path` names one of the devices every directory holds (CON, PRN, AUX, NUL, COM1 to
+// COM9, LPT1 to LPT9), with any extension: they are there, and they are no files.
+bool IsDevice(std::string_view path) {
+  std::string_view name = BaseName(path);
+  name = name.substr(0, name.find('.'));
+  std::string upper;
+  for (char c : name)
+    upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
+  return upper.size() == 4 &&
+         (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0) && upper[3] >= '1' &&
+         upper[3] <= '9';
+}
+
+// Opens the standard handle `which` on NUL when it is closed.
+void OpenIfClosed(DWORD which, DWORD access) {
+  HANDLE handle = GetStdHandle(which);
+  if (handle != nullptr && handle != INVALID_HANDLE_VALUE) return;
+  HANDLE null = CreateFileA("NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  if (null != INVALID_HANDLE_VALUE) SetStdHandle(which, null);
+}
+
+}  // namespace
+
+std::vector<std::string> Arguments(int /*argc*/, char** /*argv*/) {
+  std::vector<std::string> arguments;
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return arguments;
+  for (int i = 1; i < count; ++i) {
+    int size = WideCharToMultiByte(CP_OEMCP, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+    std::string argument(size > 1 ? static_cast<std::size_t>(size - 1) : 0, '\0');
+    if (size > 1)
+      WideCharToMultiByte(CP_OEMCP, 0, wide[i], -1, argument.data(), size, nullptr, nullptr);
+    arguments.push_back(argument);
+  }
+  LocalFree(wide);
+  return arguments;
+}
+
+void PrepareProcess() {
+  // Names are the console code page's bytes, as on DOS; a missing drive is an error number,
+  // never a dialog.
+  SetFileApisToOEM();
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  OpenIfClosed(STD_INPUT_HANDLE, GENERIC_READ);
+  OpenIfClosed(STD_OUTPUT_HANDLE, GENERIC_WRITE);
+  OpenIfClosed(STD_ERROR_HANDLE, GENERIC_WRITE);
+}
+
+void EndProcess(int status) { ExitProcess(static_cast<UINT>(status)); }
+
+File StandardOutput() { return FromHandle(GetStdHandle(STD_OUTPUT_HANDLE)); }
+
+bool IsTerminal(File file) {
+  DWORD mode = 0;
+  return file.is_open() && GetConsoleMode(Handle(file), &mode) != 0;
+}
+
+void WriteStandardError(std::string_view bytes) {
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()),
+            &written, nullptr);
+}
+
+Status OpenForReading(const std::string& host_path, File& file) {
+  HANDLE handle = CreateFileA(host_path.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return DosError(GetLastError(), kGeneralFailure);
+  // A device or a pipe put in a file's place is refused.
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    CloseHandle(handle);
+    return kAccessDenied;
+  }
+  file = FromHandle(handle);
+  return 0;
+}
+
+Status Read(File file, char* buffer, std::size_t capacity, std::size_t& got) {
+  got = 0;
+  if (!file.is_open()) return kGeneralFailure;
+  DWORD n = 0;
+  if (!ReadFile(Handle(file), buffer, static_cast<DWORD>(capacity), &n, nullptr)) {
+    DWORD error = GetLastError();
+    if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return 0;
+    return DosError(error, kReadFault);
+  }
+  got = n;
+  return 0;
+}
+
+Status WriteAll(File file, std::string_view bytes) {
+  if (!file.is_open()) return kGeneralFailure;
+  while (!bytes.empty()) {
+    DWORD n = 0;
+    if (!WriteFile(Handle(file), bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr))
+      return DosError(GetLastError(), kWriteFault);
+    if (n == 0) return kDiskFull;
+    bytes.remove_prefix(n);
+  }
+  return 0;
+}
+
+Status Close(File& file) {
+  if (!file.is_open()) return kGeneralFailure;
+  HANDLE handle = Handle(file);
+  file.handle = -1;
+  return CloseHandle(handle) ? 0 : DosError(GetLastError(), kGeneralFailure);
+}
+
+bool RewritableAt(File file, std::uint64_t& offset) {
+  if (GetFileType(Handle(file)) != FILE_TYPE_DISK) return false;
+  LARGE_INTEGER zero = {}, at = {};
+  if (!SetFilePointerEx(Handle(file), zero, &at, FILE_CURRENT)) return false;
+  offset = static_cast<std::uint64_t>(at.QuadPart);
+  return true;
+}
+
+Status TruncateAt(File file, std::uint64_t offset) {
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  if (!SetFilePointerEx(Handle(file), at, nullptr, FILE_BEGIN) || !SetEndOfFile(Handle(file)))
+    return DosError(GetLastError(), kWriteFault);
+  return 0;
+}
+
+Status CreateExclusive(const std::string& host_path, File& file) {
+  if (IsDevice(host_path)) return kAccessDenied;
+  HANDLE handle =
+      CreateFileA(host_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return DosError(GetLastError(), kGeneralFailure);
+  file = FromHandle(handle);
+  return 0;
+}
+
+bool CanReadAndWrite(const std::string& host_path) {
+  // A device opens for reading and writing, as on DOS.
+  if (IsDevice(host_path)) return true;
+  DWORD attributes = GetFileAttributesA(host_path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         !(attributes & FILE_ATTRIBUTE_READONLY);
+}
+
+std::string PathBase(char drive, bool rooted) {
+  std::string base = drive != 0 ? std::string(1, drive) + ":" : "";
+  if (rooted) return base + "/";
+  return base.empty() ? "." : base;
+}
+
+std::string JoinPath(const std::string& directory, std::string_view name) {
+  std::string path = directory;
+  if (!path.empty() && path.back() != '/' && path.back() != '\\' && path.back() != ':') path += '/';
+  path += name;
+  return path;
+}
+
+bool Exists(const std::string& host_path) {
+  return GetFileAttributesA(host_path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool ListNames(const std::string& host_directory, std::vector<std::string>& names) {
+  names.clear();
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(JoinPath(host_directory, "*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  do {
+    std::string_view name = found.cFileName;
+    if (name != "." && name != "..") names.emplace_back(name);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return true;
+}
+
+bool Describe(const std::string& host_path, EntryFacts& facts) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(host_path.c_str(), GetFileExInfoStandard, &data)) return false;
+  DWORD attributes = data.dwFileAttributes;
+  std::uint64_t size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  // A link is described by what it leads to; a dangling one is not there.
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    HANDLE target =
+        CreateFileA(host_path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    BY_HANDLE_FILE_INFORMATION information;
+    bool known = target != INVALID_HANDLE_VALUE && GetFileInformationByHandle(target, &information);
+    if (target != INVALID_HANDLE_VALUE) CloseHandle(target);
+    if (!known) return false;
+    attributes = information.dwFileAttributes;
+    size = (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+  }
+  facts.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryFacts::kDirectory
+               : (attributes & FILE_ATTRIBUTE_DEVICE)  ? EntryFacts::kOther
+                                                       : EntryFacts::kFile;
+  if (IsDevice(host_path)) facts.kind = EntryFacts::kOther;
+  facts.hidden = (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+  facts.system = (attributes & FILE_ATTRIBUTE_SYSTEM) != 0;
+  facts.size = size;
+  return true;
+}
+
+bool StampCurrentDirectory(DirectoryStamp& stamp) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(".", GetFileExInfoStandard, &data)) return false;
+  stamp = DirectoryStamp{{static_cast<std::int64_t>(data.ftLastWriteTime.dwLowDateTime),
+                          static_cast<std::int64_t>(data.ftLastWriteTime.dwHighDateTime), 0}};
+  return true;
+}
+
+}  // namespace platform
