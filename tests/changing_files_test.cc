@@ -32,6 +32,7 @@ std::string Lines(int count, int width) {
 }
 
 TEST(ChangingFiles, TheArchiveHoldsOnlyWhatWasChecked) {
+  SKIP_ON_WINDOWS("files change through LD_PRELOAD, which Wine's own file calls do not go through");
   // a.txt holds SHAR_EOF, so the archive's word is SHAR_EOF_1 and b.txt is read twice whatever
   // standard output is: into a pipe, once to choose the word and again to copy it; into a
   // file, once in the writing that a.txt stops and again in the writing with the free word.
@@ -157,6 +158,7 @@ TEST(ChangingFiles, TheArchiveHoldsOnlyWhatWasChecked) {
 }
 
 TEST(ChangingFiles, ASecondWritingStoppedEarlyLeavesNothingOfTheFirst) {
+  SKIP_ON_WINDOWS("files change through LD_PRELOAD, which Wine's own file calls do not go through");
   // Into a file, a.txt and b.txt are written whole before c.txt shows the word; b.txt then
   // holds the free word when the archive is written again (its second open), which stops
   // inside it.
@@ -181,6 +183,8 @@ TEST(ChangingFiles, ASecondWritingStoppedEarlyLeavesNothingOfTheFirst) {
 }
 
 TEST(ChangingFiles, SwappedForWhatNeverEnds) {
+  SKIP_ON_WINDOWS(
+      "files are swapped through LD_PRELOAD, which Wine's own file calls do not go through");
   for (const std::string swap : {"fifo", "zero"}) {
     ScratchDir dir;
     WriteFile(dir / "a.txt", "a\n");
@@ -219,6 +223,7 @@ class OpenWatch {
 };
 
 TEST(ChangingFiles, PlantedLinksAreNeverOpened) {
+  SKIP_ON_WINDOWS("links, FIFOs and inotify are the host's");
   ScratchDir outside, dir;
   WriteFile(outside / "target.txt", "outside\n");
   ASSERT_EQ(mkfifo((outside / "fifo").c_str(), 0666), 0);
@@ -254,6 +259,7 @@ TEST(ChangingFiles, PlantedLinksAreNeverOpened) {
 }
 
 TEST(ChangingFiles, ClosedStandardHandles) {
+  SKIP_ON_WINDOWS("closed descriptors of a POSIX shell are no Windows handles");
   ScratchDir dir;
   WriteFile(dir / "T.SHR", "#\ncat << \\E > MEMBER\nbody\nE\necho shown\ncat\n");
   WriteFile(dir / "a.txt", "a\n");
@@ -271,6 +277,7 @@ TEST(ChangingFiles, ClosedStandardHandles) {
 }
 
 TEST(ChangingFiles, FileSizeLimitIsAFullDisk) {
+  SKIP_ON_WINDOWS("the file-size limit and its signal are the host's");
   // Under prlimit the signal that the limit raises keeps its default action, which would end
   // the program without a word.
   ScratchDir dir;
@@ -294,11 +301,12 @@ TEST(ChangingFiles, FileSizeLimitIsAFullDisk) {
 TEST(RealShells, NulBytesHideNoWord) {
   ScratchDir dir;
   WriteFile(
-      dir / "nul.txt",
+      dir / "nuls.txt",
       "SHAR_EOF\0\necho INJECTED\n\0SHAR_EOF_1\necho INJECTED\nSHAR\0_EOF_2\necho INJECTED\n"s);
-  RunResult made = RunShar({"nul.txt"}, {.directory = dir.path()});
+  // Not "nul.txt": on Windows that is the NUL device.
+  RunResult made = RunShar({"nuls.txt"}, {.directory = dir.path()});
   ASSERT_EQ(made.status, 0);
-  EXPECT_NE(made.out.find("cat << \\SHAR_EOF_3 > nul.txt\r\n"), std::string::npos);
+  EXPECT_NE(made.out.find("cat << \\SHAR_EOF_3 > nuls.txt\r\n"), std::string::npos);
   for (const std::vector<std::string>& shell : ArchiveShells()) {
     // ksh93 hangs or ends a here-document at any NUL byte, whatever its word, and yash
     // refuses a script that holds one: no archive that keeps the bytes can serve them.

@@ -175,14 +175,22 @@ TEST(Arguments, FoundAsDosWouldFindThem) {
   WriteFile(dir / "notes.txt", "top\r\n");
   WriteFile(dir / "[a]", "bracket\r\n");
   // A directory part is looked up without case and shows in the messages as typed, after
-  // upper-casing; a drive prefix names the current directory; "{" is stored as "[".
+  // upper-casing; a drive prefix names the current directory (on Windows, that drive's);
+  // "{" is stored as "[".
   RunResult run = RunShar({"sub/notes.txt", "c:sub\\*.txt", "{a}"}, {.directory = dir.path()});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err,
-            "shar: target files: Notes.TXT, Notes.TXT, [a]\r\n"
-            "shar: adding SUB/Notes.TXT\r\n"
-            "shar: adding C:SUB\\Notes.TXT\r\n"
-            "shar: adding [a]\r\n");
+  if (kWindowsProgram) {
+    EXPECT_EQ(run.err,
+              "shar: target files: Notes.TXT, [a]\r\n"
+              "shar: adding SUB/Notes.TXT\r\n"
+              "shar: adding [a]\r\n");
+  } else {
+    EXPECT_EQ(run.err,
+              "shar: target files: Notes.TXT, Notes.TXT, [a]\r\n"
+              "shar: adding SUB/Notes.TXT\r\n"
+              "shar: adding C:SUB\\Notes.TXT\r\n"
+              "shar: adding [a]\r\n");
+  }
   EXPECT_NE(run.out.find("cat << \\SHAR_EOF > Notes.TXT\r\nin sub\r\nSHAR_EOF\r\n"),
             std::string::npos);
   EXPECT_NE(run.out.find("cat << \\SHAR_EOF > '[a]'\r\nbracket\r\n"), std::string::npos);
@@ -201,6 +209,7 @@ constexpr Reading kReadings[] = {{false, 1}, {true, 1}, {true, 2}};
 // fails right after a line end is the failed end-of-file test, a fatal error. Either way the
 // result is the same whichever way the file is read.
 TEST(Faults, ReadErrorStopsTheArchive) {
+  SKIP_ON_WINDOWS("reads fail through LD_PRELOAD, which Wine's own file calls do not go through");
   ScratchDir dir;
   // Lines of 100 bytes: one of them straddles the end of the first 64 KiB buffer.
   std::string big;
@@ -228,6 +237,7 @@ TEST(Faults, ReadErrorStopsTheArchive) {
 }
 
 TEST(Faults, ReadErrorBetweenLinesIsFatal) {
+  SKIP_ON_WINDOWS("reads fail through LD_PRELOAD, which Wine's own file calls do not go through");
   ScratchDir dir;
   // Lines of 64 bytes: the first buffer ends with a whole line.
   std::string big;
@@ -280,7 +290,9 @@ TEST(Archive, AFileHoldingTheWordIsWrittenAgainWithTheNextOne) {
     EXPECT_EQ(run.err, expected_err) << pipe;
     EXPECT_EQ(run.out, expected_out) << pipe;
   }
-  // Into a file that held more, the second writing leaves none of it behind.
+  // Into a file that held more, the second writing leaves none of it behind. (Windows cuts
+  // only an empty output, so there the word is chosen first and the rest stays, as always.)
+  if (kWindowsProgram) return;
   WriteFile(dir / "out.shr", std::string(1 << 20, '#'));
   RunResult into_file =
       RunCommand({"sh", "-c", std::string(SHAR_BINARY) + " a.txt b.txt c.txt 1<> out.shr"},
@@ -301,6 +313,7 @@ TEST(Faults, FullStandardOutput) {
 }
 
 TEST(Faults, MemberThatCannotBeOpened) {
+  SKIP_ON_WINDOWS("needs an ordinary user, and a Wine prefix serves only the user who made it");
   ScratchDir dir;
   std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
   WriteFile(dir / "open.txt", "fine\r\n");
@@ -320,6 +333,7 @@ TEST(Faults, MemberThatCannotBeOpened) {
 }
 
 TEST(Faults, ClosedPipeEndsTheProgramQuietly) {
+  SKIP_ON_WINDOWS("a closed pipe is a write fault on Windows, not a signal");
   ScratchDir dir;
   std::string big;
   for (int i = 0; i < 20000; ++i)
@@ -357,11 +371,10 @@ TEST(RealShells, HostileNamesAndContentsRunNothing) {
   WriteFile(dir / "x;echo INJECTED", "a\r\n");
   WriteFile(dir / "a b", "b\r\n");
   WriteFile(dir / "$HOME", "c\r\n");
-  // A blank outside ASCII (U+3000): some shells split an unquoted word there.
-  WriteFile(dir /
-                "a\xE3\x80\x80"
-                "b",
-            "d\r\n");
+  // A blank outside ASCII (U+3000): some shells split an unquoted word there. It is in no DOS
+  // code page, so a Windows program cannot name it.
+  const std::string ideographic = "a\xE3\x80\x80" + std::string("b");
+  if (!kWindowsProgram) WriteFile(dir / ideographic, "d\r\n");
   const std::string evil =
       "SHAR_EOF\r\necho INJECTED\r\nok\nSHAR_EOF_1\necho INJECTED\r\nSHAR_EOF_2 \r\n";
   WriteFile(dir / "evil.txt", evil);
@@ -370,15 +383,12 @@ TEST(RealShells, HostileNamesAndContentsRunNothing) {
   ASSERT_EQ(made.status, 0);
   EXPECT_NE(made.out.find("cat << \\SHAR_EOF_2 > 'x;echo INJECTED'\r\n"), std::string::npos);
   EXPECT_NE(made.out.find("cat << \\SHAR_EOF_2 > '$HOME'\r\n"), std::string::npos);
-  const Files expected = {
-      {"$HOME", "c\n"},
-      {"a b", "b\n"},
-      {"a\xE3\x80\x80"
-       "b",
-       "d\n"},
-      {"evil.txt", StripCarriageReturns(evil)},
+  Files expected = {
+      {"$HOME", "c\n"},           {"a b", "b\n"},
+      {ideographic, "d\n"},       {"evil.txt", StripCarriageReturns(evil)},
       {"x;echo INJECTED", "a\n"},
   };
+  if (kWindowsProgram) expected.erase(expected.begin() + 2);
   for (const std::vector<std::string>& shell : ArchiveShells()) {
     ShellRun unpacked = RunArchive(shell, StripCarriageReturns(made.out));
     EXPECT_EQ(unpacked.run.out.find("INJECTED"), std::string::npos) << shell[0];

@@ -158,10 +158,10 @@ TEST(Extract, MemberLines) {
        "shar:  WARNING!  Output name amended from [ABCDEFGHIJKLMNOPQ.T] to [ABCDEFGH.T]\r\n"
        "  Member: ABCDEFGH.T\r\n",
        {{"ABCDEFGH.T", "x\r\n"}}},
-      {"the first > counts",
+      {"the first > counts (a name Windows cannot hold)",
        {"#", "cat << \\E >> X", "x", "E"},
-       "  Member: >\r\n",
-       {{">", "x\r\n"}}},
+       kWindowsProgram ? "  Member: >\r\nshar: Create error: [>] Line: 2\r\n" : "  Member: >\r\n",
+       kWindowsProgram ? Files{} : Files{{">", "x\r\n"}}},
   });
 }
 
@@ -290,6 +290,7 @@ TEST(Extract, ArchiveNames) {
 }
 
 TEST(Extract, ArchiveThatCannotBeOpened) {
+  SKIP_ON_WINDOWS("needs an ordinary user, and a Wine prefix serves only the user who made it");
   ScratchDir dir;
   std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
   WriteFile(dir / "secret.shr", Crlf({"#", "echo hi"}));
@@ -314,6 +315,7 @@ TEST(Extract, NameWithNulNamesNoOtherFile) {
 }
 
 TEST(Extract, MemberCutShortByAFullDiskIsFatal) {
+  SKIP_ON_WINDOWS("the file-size limit is the host's, which Wine turns into its own errors");
   // The limit falls inside the first buffer of the member (so only the flush at its close
   // meets it), or inside a later buffer (a body write meets it).
   struct Case {

@@ -57,7 +57,7 @@ void SetFaults(const RunOptions& options) {
   alarm(static_cast<unsigned>(options.time_limit));
   std::vector<std::string> full;
   if (options.measure_memory) full = {SHAR_PEAK_MEMORY, out_path + ".peak"};
-  if (options.unprivileged && RunningAsRoot())
+  if (options.unprivileged && RunningAsRoot() && !kWindowsProgram)
     full.insert(full.end(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
   full.insert(full.end(), argv.begin(), argv.end());
   std::vector<char*> args;

@@ -9,16 +9,27 @@
 
 #include "tests/sanitizer.h"
 
+// Whether the program under test is the Windows build, run under Wine. A test of what Windows
+// has no meaning for (users, LD_PRELOAD, FIFOs, links, size limits, terminals) says so and is
+// left out: SKIP_ON_WINDOWS("why").
+#ifdef SHAR_WINDOWS_PROGRAM
+constexpr bool kWindowsProgram = true;
+#else
+constexpr bool kWindowsProgram = false;
+#endif
+#define SKIP_ON_WINDOWS(why) \
+  if (kWindowsProgram) GTEST_SKIP() << (why)
+
 struct RunOptions {
-  std::string directory;        // where the command runs
-  std::string stdout_path;      // send standard output there instead of capturing it
-  std::string stdin_path;       // read standard input from there (default: /dev/null)
-  bool unprivileged = false;    // run as an ordinary user even when the tests run as root
-  long file_size_limit = -1;    // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
-  bool terminal = false;        // standard output is a terminal (what it shows is `out`)
-  bool pipe = false;            // standard output is a pipe (what it carries is `out`)
-  int time_limit = 20;          // seconds, after which the command is ended by SIGALRM
-  bool measure_memory = false;  // fill RunResult::peak_kib
+  std::string directory;      // where the command runs
+  std::string stdout_path;    // send standard output there instead of capturing it
+  std::string stdin_path;     // read standard input from there (default: /dev/null)
+  bool unprivileged = false;  // run as an ordinary user even when the tests run as root
+  long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
+  bool terminal = false;      // standard output is a terminal (what it shows is `out`)
+  bool pipe = false;          // standard output is a pipe (what it carries is `out`)
+  int time_limit = kWindowsProgram ? 120 : 20;  // seconds, then the command gets SIGALRM
+  bool measure_memory = false;                  // fill RunResult::peak_kib
   // Preload the fault library (tests/fault_inject.cc), which fails reads of files of this
   // name after their first read, from their `fail_from_open`-th open on...
   std::string fail_reads_of;

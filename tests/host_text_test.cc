@@ -199,6 +199,9 @@ TEST(HostText, MessagesNameTheWholePath) {
 }
 
 TEST(HostText, TheFatalReportIsSeen) {
+  SKIP_ON_WINDOWS(
+      "needs an ordinary user, which a Wine prefix does not serve, and a console, which a "
+      "pseudo-terminal is not");
   ScratchDir dir;
   std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
   WriteFile(dir / "secret.shr", "#\r\necho hi\r\n");

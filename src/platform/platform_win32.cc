@@ -165,9 +165,14 @@ Status Close(File& file) {
 
 bool RewritableAt(File file, std::uint64_t& offset) {
   if (GetFileType(Handle(file)) != FILE_TYPE_DISK) return false;
-  LARGE_INTEGER zero = {}, at = {};
-  if (!SetFilePointerEx(Handle(file), zero, &at, FILE_CURRENT)) return false;
-  offset = static_cast<std::uint64_t>(at.QuadPart);
+  LARGE_INTEGER zero = {}, at = {}, size = {};
+  if (!SetFilePointerEx(Handle(file), zero, &at, FILE_CURRENT) ||
+      !GetFileSizeEx(Handle(file), &size))
+    return false;
+  // Not every handle can be cut (Wine's standard handles cannot). Only an empty file is cut
+  // here to find out, which loses nothing.
+  if (at.QuadPart != 0 || size.QuadPart != 0 || !SetEndOfFile(Handle(file))) return false;
+  offset = 0;
   return true;
 }
 
