@@ -1,0 +1,151 @@
+// The manual against the program: its version is the project's, it renders without a word
+// from groff or mandoc, and every text the program writes as a message, as the sources have
+// it, stands in its DIAGNOSTICS section.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/harness.h"
+#include "tests/scratch.h"
+
+namespace {
+
+// Collapses every run of blanks and line ends into one blank.
+std::string Collapsed(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\t';
+    if (blank && (out.empty() || out.back() == ' ')) continue;
+    out += blank ? ' ' : c;
+  }
+  while (!out.empty() && out.back() == ' ')
+    out.pop_back();
+  return out;
+}
+
+// The text of the C++ string literal that starts at `source[at]` (a '"'); `at` moves past it.
+std::string Literal(const std::string& source, std::size_t& at) {
+  std::string text;
+  for (++at; at < source.size() && source[at] != '"'; ++at) {
+    if (source[at] == '\\' && at + 1 < source.size()) {
+      char escaped = source[++at];
+      text += escaped == 'r' ? '\r' : escaped == 'n' ? '\n' : escaped == 't' ? '\t' : escaped;
+    } else {
+      text += source[at];
+    }
+  }
+  ++at;
+  return text;
+}
+
+// The string literals inside the parentheses that open at `source[at]`.
+std::vector<std::string> LiteralsWithin(const std::string& source, std::size_t at) {
+  std::vector<std::string> literals;
+  int depth = 0;
+  while (at < source.size()) {
+    char c = source[at];
+    if (c == '"') {
+      literals.push_back(Literal(source, at));
+      continue;
+    }
+    if (c == '\'') {  // a character literal, '"' or '(' say
+      at += source[at + 1] == '\\' ? 4 : 3;
+      continue;
+    }
+    if (c == '(' || c == '{') ++depth;
+    if ((c == ')' || c == '}') && --depth == 0) break;
+    ++at;
+  }
+  return literals;
+}
+
+// Every text that a message of the program is made of: the literals in the calls that write
+// messages or report archive errors, in the body of the fatal report, and the warning prefix.
+std::set<std::string> MessageTexts() {
+  std::set<std::string> texts;
+  const std::string calls[] = {"WriteMessage(", "ReportArchiveError(", "Warn(", "void FatalError("};
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(SHAR_SOURCE_DIR "/src")) {
+    std::string path = entry.path().string();
+    if (entry.path().extension() != ".cc" || path.find("_test.cc") != std::string::npos) continue;
+    std::string source = ReadFile(path);
+    for (const std::string& call : calls) {
+      for (std::size_t at = source.find(call); at != std::string::npos;
+           at = source.find(call, at + 1)) {
+        std::size_t open = at + call.size() - 1;
+        // The fatal report is built in the body of FatalError, not in its calls.
+        if (call == "void FatalError(") open = source.find('{', source.find(')', open));
+        // A format ("%03d") makes no text of its own.
+        for (const std::string& literal : LiteralsWithin(source, open))
+          if (literal.find('%') == std::string::npos) texts.insert(Collapsed(literal));
+      }
+    }
+    for (std::size_t at = source.find("kWarning = \""); at != std::string::npos;
+         at = source.find("kWarning = \"", at + 1)) {
+      std::size_t quote = source.find('"', at);
+      texts.insert(Collapsed(Literal(source, quote)));
+    }
+  }
+  texts.erase("");
+  return texts;
+}
+
+// The manual rendered as plain text, on lines long enough that nothing is broken or
+// hyphenated.
+std::string Rendered() {
+  RunResult run =
+      RunCommand({"groff", "-man", "-Tascii", "-P-cbou", "-rLL=2000n", "-rHY=0", SHAR_MANUAL}, {});
+  EXPECT_EQ(run.status, 0) << run.err;
+  return run.out;
+}
+
+TEST(Manual, CarriesTheProjectVersion) {
+  std::string manual = ReadFile(SHAR_MANUAL);
+  std::string first = manual.substr(0, manual.find('\n'));
+  EXPECT_NE(first.find("\"shar " SHAR_VERSION "\""), std::string::npos) << first;
+  EXPECT_EQ(first.substr(0, 11), ".TH SHAR 1 ");
+}
+
+TEST(Manual, RendersWithoutAWord) {
+  RunResult groff = RunCommand({"groff", "-man", "-Tutf8", "-ww", "-z", SHAR_MANUAL}, {});
+  EXPECT_EQ(groff.status, 0);
+  EXPECT_EQ(groff.out + groff.err, "");
+  if (RunCommand({"sh", "-c", "command -v mandoc"}, {}).status != 0) GTEST_SKIP() << "no mandoc";
+  RunResult mandoc = RunCommand({"mandoc", "-Tlint", SHAR_MANUAL}, {});
+  EXPECT_EQ(mandoc.out + mandoc.err, "");
+}
+
+TEST(Manual, SectionsInTheirOrder) {
+  std::string manual = ReadFile(SHAR_MANUAL);
+  const std::vector<std::string> sections = {
+      "NAME",  "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "ENVIRONMENT",
+      "FILES", "EXAMPLES", "DIAGNOSTICS", "CAVEATS", "SEE ALSO"};
+  std::vector<std::string> found;
+  for (std::size_t at = manual.find("\n.SH "); at != std::string::npos;
+       at = manual.find("\n.SH ", at + 1)) {
+    std::size_t end = manual.find('\n', at + 1);
+    found.push_back(manual.substr(at + 5, end - at - 5));
+  }
+  EXPECT_EQ(found, sections);
+}
+
+TEST(Manual, DiagnosticsHoldEveryMessage) {
+  std::string rendered = Rendered();
+  std::size_t from = rendered.find("\nDIAGNOSTICS\n");
+  std::size_t to = rendered.find("\nCAVEATS\n");
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  std::string diagnostics = Collapsed(rendered.substr(from, to - from));
+  std::set<std::string> texts = MessageTexts();
+  // The search finds what the program writes: a few it must have found.
+  for (const char* text : {"shar: adding", "Read error:", "Member:", "Missing LeadChars:",
+                           "Runtime error", "shar: WARNING!", "Archive ends inside member:"})
+    EXPECT_EQ(texts.count(text), 1u) << text;
+  for (const std::string& text : texts) {
+    EXPECT_NE(diagnostics.find(text), std::string::npos) << "not in DIAGNOSTICS: [" << text << "]";
+  }
+}
+
+}  // namespace
