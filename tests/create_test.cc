@@ -205,6 +205,17 @@ struct Reading {
 };
 constexpr Reading kReadings[] = {{false, 1}, {true, 1}, {true, 2}};
 
+// Runs the program on `args` in `dir` with reads of big.txt failing as `reading` says.
+RunResult RunFailingReads(const std::vector<std::string>& args, const ScratchDir& dir,
+                          Reading reading, std::string& label) {
+  label = (reading.pipe ? "pipe, from open " : "file, from open ") +
+          std::to_string(reading.fail_from_open);
+  return RunShar(args, {.directory = dir.path(),
+                        .pipe = reading.pipe,
+                        .fail_reads_of = "big.txt",
+                        .fail_from_open = reading.fail_from_open});
+}
+
 // A read that fails inside a line stops the archive after the lines before it; one that
 // fails right after a line end is the failed end-of-file test, a fatal error. Either way the
 // result is the same whichever way the file is read.
@@ -218,12 +229,8 @@ TEST(Faults, ReadErrorStopsTheArchive) {
   WriteFile(dir / "big.txt", big);
   WriteFile(dir / "after.txt", "after\r\n");
   for (Reading reading : kReadings) {
-    RunResult run = RunShar({"big.txt", "after.txt"}, {.directory = dir.path(),
-                                                       .pipe = reading.pipe,
-                                                       .fail_reads_of = "big.txt",
-                                                       .fail_from_open = reading.fail_from_open});
-    std::string label = (reading.pipe ? "pipe, from open " : "file, from open ") +
-                        std::to_string(reading.fail_from_open);
+    std::string label;
+    RunResult run = RunFailingReads({"big.txt", "after.txt"}, dir, reading, label);
     EXPECT_EQ(run.status, 0) << label;
     EXPECT_EQ(run.err,
               "shar: target files: big.txt, after.txt\r\n"
@@ -245,12 +252,8 @@ TEST(Faults, ReadErrorBetweenLinesIsFatal) {
     big += std::string(62, 'y') + "\r\n";
   WriteFile(dir / "big.txt", big);
   for (Reading reading : kReadings) {
-    RunResult run = RunShar({"big.txt"}, {.directory = dir.path(),
-                                          .pipe = reading.pipe,
-                                          .fail_reads_of = "big.txt",
-                                          .fail_from_open = reading.fail_from_open});
-    std::string label = (reading.pipe ? "pipe, from open " : "file, from open ") +
-                        std::to_string(reading.fail_from_open);
+    std::string label;
+    RunResult run = RunFailingReads({"big.txt"}, dir, reading, label);
     EXPECT_EQ(run.status, 30) << label;
     // The report is the last line of the archive, and shows on standard error as well.
     EXPECT_EQ(run.err,

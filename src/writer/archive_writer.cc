@@ -110,11 +110,16 @@ void WriteWarnings(const std::string& path, const BodyCopy& copy, bool text_afte
         Join({kWarning, "Text after Ctrl-Z left out: ", Bracketed(path).view(), kLineEnd}).view());
 }
 
-// Writes the here-document of file `i` with `word`; answers false when the archive stopped
+enum class Written { kWhole, kStopped, kWordTaken };
+
+// Writes the here-document of file `i` with `word`. Answers kStopped when the archive stopped
 // inside it: at a read error, or at a line that became the word after it was chosen, which
 // ends the archive the same way so that a shell running it stays inside the here-document.
-// A file whose text `kept` holds is not read again.
-bool WriteMember(Shar& shar, std::size_t i, std::int64_t word, const KeptTexts& kept, Told& told) {
+// With `words`, the words its lines equal are noted there, and kWordTaken tells that one of
+// them is `word`: nothing of that line or after it is written. A file whose text `kept`
+// holds is not read again.
+Written WriteMember(Shar& shar, std::size_t i, std::int64_t word, const KeptTexts& kept, Told& told,
+                    TakenWords* words) {
   OutputText& out = shar.standard_output;
   InputText& input = shar.input;
   const FileEntry& entry = shar.files.entries[i];
@@ -124,67 +129,46 @@ bool WriteMember(Shar& shar, std::size_t i, std::int64_t word, const KeptTexts& 
   told.added = std::max(told.added, i + 1);
   if (!text.kept) StrictIO(out, input.Open(entry.found.host_path), Site::kMemberOpen);
   WriteCommand(out, entry, word);
-  BodyCopy copy(&out, nullptr, word);
+  BodyCopy copy(&out, words, word);
   std::string_view bytes = std::string_view(kept.texts).substr(text.at, text.size);
   bool whole =
       text.kept ? (bytes.empty() || copy.Add(bytes)) && copy.Finish() : CopyBody(out, input, copy);
+  if (words != nullptr && words->Holds(word)) {
+    input.Close();
+    return Written::kWordTaken;
+  }
   if (!whole) {
     WriteMessage(Join({"Read error: ", Bracketed(path).view(), kLineEnd}).view());
     input.Close();
-    return false;
+    return Written::kStopped;
   }
   StrictIO(out, out.WriteLine(WordText(word).view()), Site::kMemberEnd);
   if (i >= told.warned)
     WriteWarnings(path, copy, text.kept ? text.text_after_ctrl_z : input.TextAfterCtrlZ());
   told.warned = std::max(told.warned, i + 1);
   if (!text.kept) input.Close();
-  return true;
+  return Written::kWhole;
 }
 
-// Writes the archive with `word`, each file read again unless `kept` holds its text.
-void WriteArchive(Shar& shar, std::int64_t word, const KeptTexts& kept, Told& told) {
+// Writes the archive with `word`, each file read again unless `kept` holds its text. With
+// `words`, this is the writing in one reading of each file: it answers false when a file
+// holds `word`, after noting in `words` what every file's lines take and keeping in `kept`
+// the texts of the small files not yet read; the archive must then be written again with a
+// free word. Nothing of a line equal to `word` is ever written, so even an archive cut short
+// by the end of the process holds no line that ends a here-document early.
+bool WriteArchive(Shar& shar, std::int64_t word, KeptTexts& kept, Told& told, TakenWords* words) {
   OutputText& out = shar.standard_output;
-  WriteHead(out, shar.files);
-  for (std::size_t i = 0; i < shar.files.entries.size(); ++i) {
-    if (!WriteMember(shar, i, word, kept, told)) return;
-  }
-  WriteTrailer(out);
-}
-
-// Writes the archive in one reading of each file, with the first word, SHAR_EOF. Answers
-// false when a file holds that word: nothing of that line or after it is written, the words
-// of every file are in `words` and the texts of the small unread ones in `kept`, and the
-// archive must be written again with a free word. So even an archive cut short by the end
-// of the process holds no line that ends a here-document early.
-bool WriteInOnePass(Shar& shar, TakenWords& words, KeptTexts& kept, Told& told) {
-  OutputText& out = shar.standard_output;
-  InputText& input = shar.input;
   const std::vector<FileEntry>& files = shar.files.entries;
   WriteHead(out, shar.files);
   for (std::size_t i = 0; i < files.size(); ++i) {
-    std::string path = EntryPath(files[i]);
-    WriteMessage(Join({"shar: adding ", path, kLineEnd}).view());
-    told.added = i + 1;
-    StrictIO(out, input.Open(files[i].found.host_path), Site::kMemberOpen);
-    WriteCommand(out, files[i], 0);
-    BodyCopy copy(&out, &words, 0);
-    bool whole = CopyBody(out, input, copy);
-    if (words.SmallestFree() != 0) {
-      // The file holds the word: its words, and the later files', are noted in full.
-      input.Close();
+    Written written = WriteMember(shar, i, word, kept, told, words);
+    if (written == Written::kStopped) return true;
+    if (written == Written::kWordTaken) {
+      // The rest of this file's words, and the later files', are noted in full.
       for (std::size_t j = i; j < files.size(); ++j)
-        NoteWords(files[j], input, words, j > i ? &kept.files[j] : nullptr, kept);
+        NoteWords(files[j], shar.input, *words, j > i ? &kept.files[j] : nullptr, kept);
       return false;
     }
-    if (!whole) {
-      WriteMessage(Join({"Read error: ", Bracketed(path).view(), kLineEnd}).view());
-      input.Close();
-      return true;
-    }
-    StrictIO(out, out.WriteLine(WordText(0).view()), Site::kMemberEnd);
-    WriteWarnings(path, copy, input.TextAfterCtrlZ());
-    told.warned = i + 1;
-    input.Close();
   }
   WriteTrailer(out);
   return true;
@@ -230,16 +214,16 @@ void ArchiveWriter(Shar& shar) {
   // Into a file that can be written again from the start, one reading of each file is enough
   // unless a file holds the word; into a pipe, the word is chosen first.
   std::uint64_t start = 0;
+  kept.files.resize(shar.files.entries.size());
   if (platform::RewritableAt(out.file, start)) {
     TakenWords words;
-    kept.files.resize(shar.files.entries.size());
-    if (WriteInOnePass(shar, words, kept, told)) return;
+    if (WriteArchive(shar, 0, kept, told, &words)) return;
     std::int64_t word = FreeWord(shar.files, shar.input, words);
     out.Discard();
     StrictIO(out, platform::TruncateAt(out.file, start), Site::kRestart);
-    WriteArchive(shar, word, kept, told);
+    WriteArchive(shar, word, kept, told, nullptr);
     return;
   }
   std::int64_t word = ChooseDelimiter(shar.files, shar.input, &kept);
-  WriteArchive(shar, word, kept, told);
+  WriteArchive(shar, word, kept, told, nullptr);
 }

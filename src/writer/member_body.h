@@ -27,6 +27,11 @@ struct TakenWords {
   std::vector<bool> taken;  // from base on, as far as the largest number noted
 
   void Note(std::int64_t number);
+  // Whether a line equals word `number`, which lies in the window.
+  bool Holds(std::int64_t number) const {
+    return number >= base && number - base < static_cast<std::int64_t>(taken.size()) &&
+           taken[static_cast<std::size_t>(number - base)];
+  }
   // The smallest number of the window that no line equals, or -1 when all are taken.
   std::int64_t SmallestFree() const;
 };
