@@ -133,11 +133,8 @@ void Member::CopyMemberBody() {
       Warn("Line cut to 255 characters: ");
       cut_told = true;
     }
-    OutputText& member = reader.member_output;
-    bool bare = reader.line_facts.ending == LineEnding::kFeed;
-    IOStatus status = member.WriteText(line.view());
-    if (status == 0) status = member.WriteText(bare ? "\n" : kLineEnd);
-    StrictIO(reader.out, status, Site::kMemberWrite);
+    WriteRun(line.view());
+    WriteRun(reader.line_facts.ending == LineEnding::kFeed ? "\n" : kLineEnd);
   }
 }
 

@@ -69,7 +69,7 @@ IOStatus InputText::Open(const std::string& host_path) {
   if (file.is_open()) Close();
   pos_ = end_ = 0;
   stopped_ = false;
-  ctrl_z_ = 0;
+  ctrl_z_ = AfterCtrlZ::kNothing;
   return platform::OpenForReading(host_path, file);
 }
 
@@ -87,7 +87,9 @@ IOStatus InputText::Fill() {
   if (const void* ctrl_z = std::memchr(buffer_.get(), kCtrlZ, got)) {
     end_ = static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - buffer_.get());
     stopped_ = true;
-    ctrl_z_ = end_ + 1 < got ? 1 : short_read ? 0 : 2;
+    ctrl_z_ = end_ + 1 < got ? AfterCtrlZ::kText
+              : short_read   ? AfterCtrlZ::kNothing
+                             : AfterCtrlZ::kUnknown;
   }
   if (short_read) stopped_ = true;
   return status;
@@ -101,11 +103,6 @@ IOStatus InputText::EndOfFile(bool& at_end) {
   }
   at_end = pos_ == end_;
   return 0;
-}
-
-IOStatus InputText::ReadLine(LineText& line) {
-  LineFacts facts;
-  return ReadLine(line, facts);
 }
 
 IOStatus InputText::ReadLine(LineText& line, LineFacts& facts) {
@@ -181,18 +178,19 @@ IOStatus InputText::Peek(std::string_view& bytes) {
 }
 
 bool InputText::TextAfterCtrlZ() {
-  if (ctrl_z_ == 2) {
+  if (ctrl_z_ == AfterCtrlZ::kUnknown) {
     char next;
     std::size_t got = 0;
-    ctrl_z_ = platform::Read(file, &next, 1, got) == 0 && got == 1 ? 1 : 0;
+    ctrl_z_ = platform::Read(file, &next, 1, got) == 0 && got == 1 ? AfterCtrlZ::kText
+                                                                   : AfterCtrlZ::kNothing;
   }
-  return ctrl_z_ == 1;
+  return ctrl_z_ == AfterCtrlZ::kText;
 }
 
 IOStatus InputText::Close() {
   pos_ = end_ = 0;
   stopped_ = false;
-  ctrl_z_ = 0;
+  ctrl_z_ = AfterCtrlZ::kNothing;
   if (!file.is_open()) return kStreamNotOpen;
   return platform::Close(file);
 }

@@ -54,7 +54,6 @@ struct InputText {
   // discards the rest of the line up to and including its end: a line feed, or a carriage
   // return and a line feed right after it.
   IOStatus ReadLine(LineText& line, LineFacts& facts);
-  IOStatus ReadLine(LineText& line);
   // Takes the bytes that lines would next be read from, as many as the buffer holds: up to
   // the first Ctrl-Z, and empty at the end.
   IOStatus ReadBlock(std::string_view& block);
@@ -83,9 +82,9 @@ struct InputText {
   std::size_t pos_ = 0;
   std::size_t end_ = 0;   // the buffer's bytes end here, or at the first Ctrl-Z
   bool stopped_ = false;  // the file gave its last byte, or a Ctrl-Z: read no more
-  // A Ctrl-Z stopped the reading: 1 when bytes followed it in that read, 2 when it was the
-  // read's last byte, so that only another read can tell.
-  int ctrl_z_ = 0;
+  // What followed the Ctrl-Z that stopped the reading, if one did.
+  enum class AfterCtrlZ { kNothing, kText, kUnknown };  // kUnknown: it was a full read's last byte
+  AfterCtrlZ ctrl_z_ = AfterCtrlZ::kNothing;
 };
 
 // A file or standard output written through a buffer.

@@ -148,7 +148,8 @@ TEST(ReadLine, ClosedStream) {
   InputText input;
   LineText line;
   bool at_end = false;
-  EXPECT_EQ(input.ReadLine(line), kStreamNotOpen);
+  LineFacts facts;
+  EXPECT_EQ(input.ReadLine(line, facts), kStreamNotOpen);
   EXPECT_EQ(input.EndOfFile(at_end), kStreamNotOpen);
   EXPECT_EQ(input.Close(), kStreamNotOpen);
   EXPECT_NE(input.Open("/nonexistent/file"), 0);

@@ -43,20 +43,20 @@ bool CopyBody(OutputText& out, InputText& input, BodyCopy& copy) {
   }
 }
 
-// Notes in `words` the words that the lines of the entry's file equal, and keeps its text in
-// `kept` (unless null) when one read gives it whole and the budget allows. A file that cannot
-// be opened or read through is passed over: its own copy meets the fault again.
-void NoteWords(const FileEntry& entry, InputText& input, TakenWords& words, KeptText* kept,
-               KeptTexts& keep) {
+// Notes in `words` the words that the lines of the entry's file equal, and keeps its text as
+// file `i` of `keep` (unless null) when one read gives it whole and the budget allows. A file
+// that cannot be opened or read through is passed over: its own copy meets the fault again.
+void NoteWords(const FileEntry& entry, InputText& input, TakenWords& words, KeptTexts* keep,
+               std::size_t i) {
   if (input.Open(entry.found.host_path) != 0) return;
   BodyCopy copy(nullptr, &words, -1);
   std::string_view block;
   for (bool first = true;; first = false) {
     if (input.ReadBlock(block) != 0) break;
-    if (first && kept != nullptr && input.at_last_bytes() &&
-        keep.texts.size() + block.size() <= kKeepBudget) {
-      *kept = KeptText{keep.texts.size(), block.size(), true, input.TextAfterCtrlZ()};
-      keep.texts.append(block);
+    if (first && keep != nullptr && input.at_last_bytes() &&
+        keep->texts.size() + block.size() <= kKeepBudget) {
+      keep->files[i] = KeptText{keep->texts.size(), block.size(), true, input.TextAfterCtrlZ()};
+      keep->texts.append(block);
     }
     if (block.empty()) {
       copy.Finish();
@@ -73,9 +73,8 @@ std::int64_t FreeWord(const FileList& files, InputText& input, TakenWords& words
   for (;;) {
     if (std::int64_t free = words.SmallestFree(); free >= 0) return free;
     words = TakenWords{words.base + kWordWindow, {}};
-    KeptTexts none;
     for (const FileEntry& entry : files.entries)
-      NoteWords(entry, input, words, nullptr, none);
+      NoteWords(entry, input, words, nullptr, 0);
   }
 }
 
@@ -166,7 +165,7 @@ bool WriteArchive(Shar& shar, std::int64_t word, KeptTexts& kept, Told& told, Ta
     if (written == Written::kWordTaken) {
       // The rest of this file's words, and the later files', are noted in full.
       for (std::size_t j = i; j < files.size(); ++j)
-        NoteWords(files[j], shar.input, *words, j > i ? &kept.files[j] : nullptr, kept);
+        NoteWords(files[j], shar.input, *words, j > i ? &kept : nullptr, j);
       return false;
     }
   }
@@ -178,11 +177,9 @@ bool WriteArchive(Shar& shar, std::int64_t word, KeptTexts& kept, Told& told, Ta
 
 std::int64_t ChooseDelimiter(const FileList& files, InputText& input, KeptTexts* keep) {
   TakenWords words;
-  KeptTexts none;
-  KeptTexts& texts = keep != nullptr ? *keep : none;
-  texts.files.resize(files.entries.size());
+  if (keep != nullptr) keep->files.resize(files.entries.size());
   for (std::size_t i = 0; i < files.entries.size(); ++i)
-    NoteWords(files.entries[i], input, words, keep != nullptr ? &texts.files[i] : nullptr, texts);
+    NoteWords(files.entries[i], input, words, keep, i);
   return FreeWord(files, input, words);
 }
 
