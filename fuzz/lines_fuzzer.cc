@@ -1,6 +1,6 @@
 // Checks the line reader against a byte-by-byte model of the line rules, the body copy of
-// create mode against the same model, and the text helpers against their own rules, on
-// arbitrary bytes.
+// create mode and its word search against the same model, and the text helpers against their
+// own rules, on arbitrary bytes.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -80,6 +80,11 @@ std::vector<ModelLine> ReaderLines(const std::string& bytes) {
   return lines;
 }
 
+// The size of block `i` when a text is cut into blocks by the bytes of `sizes`.
+std::size_t BlockSize(std::string_view sizes, std::size_t i) {
+  return 1 + static_cast<unsigned char>(sizes[i % sizes.size()]) * (i % 3 + 1);
+}
+
 // Copies `text` as create mode does, in blocks whose sizes come from `sizes`, stopping at the
 // word `stop`; answers the body written and whether the copy went through.
 std::string BodyOf(std::string_view text, std::string_view sizes, std::int64_t stop, bool& whole,
@@ -90,7 +95,7 @@ std::string BodyOf(std::string_view text, std::string_view sizes, std::int64_t s
   copy.stop_word = stop;
   whole = true;
   for (std::size_t at = 0, i = 0; whole && at < text.size(); ++i) {
-    std::size_t block = 1 + static_cast<unsigned char>(sizes[i % sizes.size()]) * (i % 3 + 1);
+    std::size_t block = BlockSize(sizes, i);
     whole = copy.Add(text.substr(at, block));
     at += block;
   }
@@ -174,34 +179,46 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // The body copy, fed in blocks whose sizes come from the input, as the reader gives them:
-  // every line as a DOS line, the first cut line told, every word noted, and a copy that
-  // stops at a word ends right before the first line that is that word.
+  // the lines of the text without its NUL bytes, each as a DOS line, the first cut line told,
+  // and a copy that stops at a word ends right before the first line that is that word. The
+  // word search, fed the same blocks, finds every word those lines are.
   if (bytes.empty()) return 0;
   std::string_view text = std::string_view(bytes).substr(0, bytes.find('\x1A'));
+  std::string without_nuls(text);
+  std::erase(without_nuls, '\0');
+  const std::vector<ModelLine> body_model = ModelLineFacts(without_nuls);
   std::string expected;
   long first_cut = 0;
   std::int64_t stop = -1;
   std::string before_stop;
   TakenWords words;
-  for (std::size_t i = 0; i < model.size(); ++i) {
-    if (model[i].cut && first_cut == 0) first_cut = static_cast<long>(i) + 1;
-    std::int64_t number = WordNumber(model[i].text);
-    words.Note(number);
+  for (std::size_t i = 0; i < body_model.size(); ++i) {
+    if (body_model[i].cut && first_cut == 0) first_cut = static_cast<long>(i) + 1;
+    std::int64_t number = WordNumber(body_model[i].text);
+    if (number >= 0) words.Note(number);
     if (number >= 0 && stop < 0) {
       stop = number;
       before_stop = expected;
     }
-    expected += model[i].text + "\r\n";
+    expected += body_model[i].text + "\r\n";
   }
-  TakenWords noted;
-  BodyCopy all(nullptr, &noted, -1);
+  BodyCopy all(nullptr, -1);
   bool whole = false;
   Check(BodyOf(text, bytes, -1, whole, all) == expected && whole, "the body is the lines");
   Check(all.first_cut == first_cut, "the first cut line");
-  Check(all.lines == static_cast<long>(model.size()), "the line count");
-  Check(noted.taken == words.taken, "every word is noted");
+  Check(all.lines == static_cast<long>(body_model.size()), "the line count");
+  Check(all.nul_left_out() == (without_nuls.size() != text.size()), "NUL bytes are told");
+  TakenWords found;
+  WordSearch search(found);
+  for (std::size_t at = 0, i = 0; at < text.size(); ++i) {
+    std::size_t block = BlockSize(bytes, i);
+    search.Add(text.substr(at, block));
+    at += block;
+  }
+  search.Finish();
+  Check(found.taken == words.taken, "every word is found");
   if (stop >= 0) {
-    BodyCopy stopped(nullptr, nullptr, -1);
+    BodyCopy stopped(nullptr, -1);
     Check(BodyOf(text, bytes, stop, whole, stopped) == before_stop && !whole,
           "the copy stops before the word");
   }

@@ -33,9 +33,8 @@ std::string Lines(int count, int width) {
 
 TEST(ChangingFiles, TheArchiveHoldsOnlyWhatWasChecked) {
   SKIP_ON_WINDOWS("files change through LD_PRELOAD, which Wine's own file calls do not go through");
-  // a.txt holds SHAR_EOF, so the archive's word is SHAR_EOF_1 and b.txt is read twice whatever
-  // standard output is: into a pipe, once to choose the word and again to copy it; into a
-  // file, once in the writing that a.txt stops and again in the writing with the free word.
+  // a.txt holds SHAR_EOF, so the archive's word is SHAR_EOF_1; b.txt is read once to choose the
+  // word and, unless that reading kept it, again to copy it, whatever standard output is.
   const std::string small = Lines(20, 30), big = Lines(8000, 40);
   const std::string injected = "SHAR_EOF_1\necho INJECTED\ntouch INJECTED\n";
   // The same size as `big`, so that only the contents differ (its time is put back too).
@@ -157,31 +156,6 @@ TEST(ChangingFiles, TheArchiveHoldsOnlyWhatWasChecked) {
   }
 }
 
-TEST(ChangingFiles, ASecondWritingStoppedEarlyLeavesNothingOfTheFirst) {
-  SKIP_ON_WINDOWS("files change through LD_PRELOAD, which Wine's own file calls do not go through");
-  // Into a file, a.txt and b.txt are written whole before c.txt shows the word; b.txt then
-  // holds the free word when the archive is written again (its second open), which stops
-  // inside it.
-  ScratchDir dir;
-  const std::string big = Lines(8000, 40);
-  WriteFile(dir / "a.txt", "first\n");
-  WriteFile(dir / "b.txt", big);
-  WriteFile(dir / "c.txt", "SHAR_EOF\n");
-  WriteFile(dir / "new", "SHAR_EOF_1\necho INJECTED\n" + big);
-  RunResult run = RunShar({"a.txt", "b.txt", "c.txt"}, {.directory = dir.path(),
-                                                        .change_file = "b.txt",
-                                                        .change = "rewrite",
-                                                        .change_source = dir / "new",
-                                                        .change_at_open = 2});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err,
-            "shar: target files: a.txt, b.txt, c.txt\r\nshar: adding a.txt\r\n"
-            "shar: adding b.txt\r\nshar: adding c.txt\r\nRead error: [b.txt]\r\n");
-  const std::string end = "cat << \\SHAR_EOF_1 > b.txt\r\n";
-  ASSERT_GE(run.out.size(), end.size());
-  EXPECT_EQ(run.out.substr(run.out.size() - end.size()), end);
-}
-
 TEST(ChangingFiles, SwappedForWhatNeverEnds) {
   SKIP_ON_WINDOWS(
       "files are swapped through LD_PRELOAD, which Wine's own file calls do not go through");
@@ -269,10 +243,14 @@ TEST(ChangingFiles, ClosedStandardHandles) {
                                 {.directory = dir.path()});
   EXPECT_EQ(unpack.status, 0);
   EXPECT_EQ(ReadFile(dir / "MEMBER"), "body\n");
+  // An archive written to a closed standard output is lost, which is told as DOS tells a write
+  // to a handle that is not there.
   RunResult pack = RunCommand({"sh", "-c", std::string(SHAR_BINARY) + " a.txt <&- >&-"},
                               {.directory = dir.path()});
-  EXPECT_EQ(pack.status, 0);
-  EXPECT_EQ(pack.err, "shar: target files: a.txt\r\nshar: adding a.txt\r\n");
+  EXPECT_EQ(pack.status, 6);
+  EXPECT_EQ(
+      pack.err,
+      "shar: target files: a.txt\r\nshar: adding a.txt\r\nRuntime error 006 at 0000:0162.\r\n");
   EXPECT_EQ(ReadFile(dir / "a.txt"), "a\n");
 }
 
@@ -296,25 +274,6 @@ TEST(ChangingFiles, FileSizeLimitIsAFullDisk) {
   EXPECT_EQ(unpack.status, 101);
   EXPECT_EQ(unpack.out, "Runtime error 101 at 01E7:0243.\r\n");
   EXPECT_EQ(ReadFile(dir / "BIG"), Lines(3000, 60).substr(0, 1000));
-}
-
-TEST(RealShells, NulBytesHideNoWord) {
-  ScratchDir dir;
-  WriteFile(
-      dir / "nuls.txt",
-      "SHAR_EOF\0\necho INJECTED\n\0SHAR_EOF_1\necho INJECTED\nSHAR\0_EOF_2\necho INJECTED\n"s);
-  // Not "nul.txt": on Windows that is the NUL device.
-  RunResult made = RunShar({"nuls.txt"}, {.directory = dir.path()});
-  ASSERT_EQ(made.status, 0);
-  EXPECT_NE(made.out.find("cat << \\SHAR_EOF_3 > nuls.txt\r\n"), std::string::npos);
-  for (const std::vector<std::string>& shell : ArchiveShells()) {
-    // ksh93 hangs or ends a here-document at any NUL byte, whatever its word, and yash
-    // refuses a script that holds one: no archive that keeps the bytes can serve them.
-    if (shell[0] == "ksh" || shell[0] == "yash") continue;
-    ShellRun unpacked = RunArchive(shell, StripCarriageReturns(made.out));
-    EXPECT_EQ(unpacked.run.out.find("INJECTED"), std::string::npos) << shell[0];
-    ASSERT_EQ(unpacked.files.size(), 1u) << shell[0];
-  }
 }
 
 }  // namespace

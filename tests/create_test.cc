@@ -267,10 +267,9 @@ TEST(Faults, ReadErrorBetweenLinesIsFatal) {
   }
 }
 
-TEST(Archive, AFileHoldingTheWordIsWrittenAgainWithTheNextOne) {
-  // Into a file the archive is first written with SHAR_EOF, in one reading of each file;
-  // b.txt holds that word, so the archive is written again with SHAR_EOF_1, and no message
-  // is repeated. Into a pipe the word is chosen first. Both give the same.
+TEST(Archive, AFileHoldingTheWordMovesEveryMemberToTheNextOne) {
+  // b.txt holds SHAR_EOF, so every here-document ends with SHAR_EOF_1, into a file as into a
+  // pipe: the word is chosen before the archive is written.
   ScratchDir dir;
   std::string big;
   for (int i = 0; i < 3000; ++i)
@@ -278,9 +277,6 @@ TEST(Archive, AFileHoldingTheWordIsWrittenAgainWithTheNextOne) {
   WriteFile(dir / "a.txt", big);
   WriteFile(dir / "b.txt", "x\nSHAR_EOF\ny\n");
   WriteFile(dir / "c.txt", std::string(300, 'c') + "\n");
-  const std::string expected_err =
-      "shar: target files: a.txt, b.txt, c.txt\r\nshar: adding a.txt\r\nshar: adding b.txt\r\n"
-      "shar: adding c.txt\r\nshar:  WARNING!  Line cut to 255 characters: [c.txt] Line: 1\r\n";
   const std::string expected_out =
       kHeader + Crlf({"#\ta.txt", "#\tb.txt", "#\tc.txt"}) + kCreated +
       Crlf({"cat << \\SHAR_EOF_1 > a.txt"}) + DosText(big) +
@@ -290,18 +286,138 @@ TEST(Archive, AFileHoldingTheWordIsWrittenAgainWithTheNextOne) {
   for (bool pipe : {false, true}) {
     RunResult run = RunShar({"a.txt", "b.txt", "c.txt"}, {.directory = dir.path(), .pipe = pipe});
     EXPECT_EQ(run.status, 0) << pipe;
-    EXPECT_EQ(run.err, expected_err) << pipe;
+    EXPECT_EQ(run.err,
+              "shar: target files: a.txt, b.txt, c.txt\r\nshar: adding a.txt\r\nshar: adding "
+              "b.txt\r\nshar: adding c.txt\r\n"
+              "shar:  WARNING!  Line cut to 255 characters: [c.txt] Line: 1\r\n")
+        << pipe;
     EXPECT_EQ(run.out, expected_out) << pipe;
   }
-  // Into a file that held more, the second writing leaves none of it behind. (Windows cuts
-  // only an empty output, so there the word is chosen first and the rest stays, as always.)
-  if (kWindowsProgram) return;
-  WriteFile(dir / "out.shr", std::string(1 << 20, '#'));
-  RunResult into_file =
-      RunCommand({"sh", "-c", std::string(SHAR_BINARY) + " a.txt b.txt c.txt 1<> out.shr"},
-                 {.directory = dir.path()});
-  EXPECT_EQ(into_file.status, 0);
-  EXPECT_EQ(ReadFile(dir / "out.shr"), expected_out);
+}
+
+// Files for the tests of standard output: a.txt and c.txt too large to be kept from the
+// first reading, so that each is opened again and copied while the archive grows, and b.txt
+// holding the word SHAR_EOF.
+void WriteOutputInputs(const ScratchDir& dir) {
+  std::string a, c;
+  for (int i = 0; i < 20000; ++i) {
+    a += "a line " + std::to_string(i) + "\n";
+    c += "c line " + std::to_string(i) + "\n";
+  }
+  WriteFile(dir / "a.txt", a);
+  WriteFile(dir / "b.txt", "x\nSHAR_EOF\ntouch INJECTED\n");
+  WriteFile(dir / "c.txt", c);
+}
+
+const std::string kOutputMessages =
+    "shar: target files: a.txt, b.txt, c.txt\r\nshar: adding a.txt\r\nshar: adding b.txt\r\n"
+    "shar: adding c.txt\r\n";
+
+TEST(Outputs, OthersSeeOnlyWhatTheArchiveWillHold) {
+  SKIP_ON_WINDOWS(
+      "the program's opens are seen through LD_PRELOAD, which Wine's do not go through");
+  ScratchDir dir;
+  WriteOutputInputs(dir);
+  const std::string archive = RunShar({"a.txt", "b.txt", "c.txt"}, {.directory = dir.path()}).out;
+  ASSERT_NE(archive.find("cat << \\SHAR_EOF_1 > c.txt"), std::string::npos);
+  // Before each of its opens, while the archive is written, another program copies what the
+  // output holds, as one that follows it would see it, and writes a line of its own there.
+  RunResult run = RunShar(
+      {"a.txt", "b.txt", "c.txt"},
+      {.directory = dir.path(),
+       .stdout_path = dir / "out.shr",
+       .at_every_open = "cat out.shr > snapshot.$SHAR_OPENS; echo OTHER; echo x >> others"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, kOutputMessages);
+  const std::string out = ReadFile(dir / "out.shr");
+  int snapshots = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    if (entry.path().filename().string().rfind("snapshot.", 0) != 0) continue;
+    ++snapshots;
+    const std::string seen = ReadFile(entry.path());
+    EXPECT_EQ(out.substr(0, seen.size()), seen) << entry.path().filename();
+  }
+  // The two large files are opened twice, the first time before anything is written.
+  EXPECT_EQ(snapshots, 5);
+  // Every line of the other program is there, between whole writes of the archive.
+  std::string rest = out;
+  std::size_t others = 0;
+  for (std::size_t at; (at = rest.find("OTHER\n")) != std::string::npos; ++others)
+    rest.erase(at, 6);
+  EXPECT_EQ(others, ReadFile(dir / "others").size() / 2);
+  EXPECT_EQ(rest, archive);
+}
+
+TEST(Outputs, WhatTheOutputHeldStays) {
+  ScratchDir dir;
+  WriteOutputInputs(dir);
+  const std::string archive = RunShar({"a.txt", "b.txt", "c.txt"}, {.directory = dir.path()}).out;
+  const std::string before = "a line that was there\n";
+  const std::string longer(1 << 20, '#');
+  struct Case {
+    std::string redirection;  // how the shell opens out.shr for standard output
+    std::string held;         // what out.shr holds before
+    std::string expected;     // and after
+  };
+  const Case cases[] = {
+      {"> out.shr", before, archive},
+      {">> out.shr", before, before + archive},
+      {"1<> out.shr", longer, archive + longer.substr(archive.size())},
+      // The messages go in between whole writes of the archive, each of them once.
+      {"> out.shr 2>&1", before, archive},
+  };
+  for (const Case& c : cases) {
+    WriteFile(dir / "out.shr", c.held);
+    RunResult run =
+        RunCommand({"sh", "-c", std::string(SHAR_BINARY) + " a.txt b.txt c.txt " + c.redirection},
+                   {.directory = dir.path()});
+    EXPECT_EQ(run.status, 0) << c.redirection;
+    std::string out = ReadFile(dir / "out.shr");
+    if (c.redirection.ends_with("2>&1")) {
+      for (std::size_t from = 0, to; (to = kOutputMessages.find('\n', from)) != std::string::npos;
+           from = to + 1) {
+        const std::string message = kOutputMessages.substr(from, to + 1 - from);
+        std::size_t at = out.find(message);
+        ASSERT_NE(at, std::string::npos) << message;
+        out.erase(at, message.size());
+        EXPECT_EQ(out.find(message), std::string::npos) << message;
+      }
+    }
+    EXPECT_TRUE(out == c.expected) << c.redirection;
+  }
+}
+
+TEST(Outputs, TheArchiveIsNoMemberOfItself) {
+  ScratchDir dir;
+  std::string numbers;
+  for (int i = 1; i <= 20000; ++i)
+    numbers += std::to_string(i) + "\n";
+  WriteFile(dir / "b.txt", "x\n");
+  const std::string archive = kHeader + Crlf({"#\tb.txt"}) + kCreated +
+                              Crlf({"cat << \\SHAR_EOF > b.txt", "x", "SHAR_EOF"}) + kTrailer;
+  const std::string listed =
+      "shar: target files: b.txt\r\nshar:  WARNING!  Archive itself left out: [0.shr]\r\n"
+      "shar: adding b.txt\r\n";
+  struct Case {
+    std::string command;  // the arguments and the redirection
+    std::string err;
+    std::string expected;  // what 0.shr holds after
+  };
+  const Case cases[] = {
+      // The shell empties the file first, and empty files are never listed.
+      {"'*.*' > 0.shr", "shar: target files: b.txt\r\nshar: adding b.txt\r\n", archive},
+      {"'*.*' >> 0.shr", listed, numbers + archive},
+      {"b.txt 0.shr >> 0.shr", listed, numbers + archive},
+      {"'*.*' 1<> 0.shr", listed, archive + numbers.substr(archive.size())},
+  };
+  for (const Case& c : cases) {
+    WriteFile(dir / "0.shr", numbers);
+    RunResult run = RunCommand({"sh", "-c", std::string(SHAR_BINARY) + " " + c.command},
+                               {.directory = dir.path()});
+    EXPECT_EQ(run.status, 0) << c.command;
+    EXPECT_EQ(run.err, c.err) << c.command;
+    EXPECT_EQ(ReadFile(dir / "0.shr"), c.expected) << c.command;
+  }
 }
 
 TEST(Faults, FullStandardOutput) {
@@ -402,6 +518,50 @@ TEST(RealShells, HostileNamesAndContentsRunNothing) {
     EXPECT_EQ(raw.run.out.find("INJECTED"), std::string::npos) << shell[0];
     EXPECT_EQ(raw.run.err.find("INJECTED"), std::string::npos) << shell[0];
   }
+}
+
+TEST(RealShells, NulBytesAreLeftOut) {
+  using namespace std::string_literals;
+  // NUL bytes at the start, in the middle and at the end of lines, alone, and beside words: a
+  // shell drops them, ends a here-document at them, spins on them or stops there, so none
+  // goes into the archive. What is left is text that every shell reads back whole.
+  ScratchDir dir;
+  const std::string files[][2] = {
+      {"prefix.txt", "a\nS\0\ntouch INJECTED\nSHAR\0\necho INJECTED\nSHAR_EOF_\0\nb\n"s},
+      {"words.txt", "SHAR_EOF\0\necho INJECTED\n\0SHAR_EOF_1\necho INJECTED\nSH\0AR_EOF_2\n"s},
+      {"alone.txt", "\0\n\0\0\r\n\0x\r\ny\0\r\n\0"s},  // NUL bytes end no line
+      {"only.txt", "\0\0\0"s},
+  };
+  for (const auto& [name, bytes] : files)
+    WriteFile(dir / name, bytes);
+  RunResult made = RunShar({"*.txt"}, {.directory = dir.path()});
+  ASSERT_EQ(made.status, 0);
+  EXPECT_EQ(made.out.find('\0'), std::string::npos);
+  EXPECT_NE(made.out.find("cat << \\SHAR_EOF_3 > words.txt\r\n"), std::string::npos);
+  EXPECT_EQ(made.err,
+            "shar: target files: alone.txt, only.txt, prefix.txt, words.txt\r\n"
+            "shar: adding alone.txt\r\nshar:  WARNING!  NUL bytes left out: [alone.txt]\r\n"
+            "shar: adding only.txt\r\nshar:  WARNING!  NUL bytes left out: [only.txt]\r\n"
+            "shar: adding prefix.txt\r\nshar:  WARNING!  NUL bytes left out: [prefix.txt]\r\n"
+            "shar: adding words.txt\r\nshar:  WARNING!  NUL bytes left out: [words.txt]\r\n");
+  const Files expected = {
+      {"alone.txt", "\n\nx\ny\n"},
+      {"only.txt", ""},
+      {"prefix.txt", "a\nS\ntouch INJECTED\nSHAR\necho INJECTED\nSHAR_EOF_\nb\n"},
+      {"words.txt", "SHAR_EOF\necho INJECTED\nSHAR_EOF_1\necho INJECTED\nSHAR_EOF_2\n"},
+  };
+  for (const std::vector<std::string>& shell : ArchiveShells()) {
+    ShellRun unpacked = RunArchive(shell, StripCarriageReturns(made.out));
+    EXPECT_EQ(unpacked.run.status, 0) << shell[0] << unpacked.run.err;
+    EXPECT_EQ(unpacked.run.out.find("INJECTED"), std::string::npos) << shell[0];
+    EXPECT_EQ(unpacked.files, expected) << shell[0];
+  }
+  // Only the text counts: a NUL after the Ctrl-Z that ends it is text after the Ctrl-Z.
+  WriteFile(dir / "mark.txt", "a\r\n\x1A\0"s);
+  RunResult marked = RunShar({"mark.txt"}, {.directory = dir.path()});
+  EXPECT_EQ(marked.err,
+            "shar: target files: mark.txt\r\nshar: adding mark.txt\r\n"
+            "shar:  WARNING!  Text after Ctrl-Z left out: [mark.txt]\r\n");
 }
 
 }  // namespace

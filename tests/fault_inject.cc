@@ -14,6 +14,9 @@
 //               grow:N        N bytes of "g" without a line end are added at its end
 //               fifo          it becomes a FIFO
 //               zero          it becomes a link to /dev/zero
+//
+//   SHAR_AT_EVERY_OPEN=command runs the shell command before every open, with SHAR_OPENS set
+//                             to the number of that open; it inherits the program's handles
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -108,8 +111,24 @@ void Change() {
   }
 }
 
+void RunAtOpen() {
+  static int opens = 0;
+  static bool running = false;
+  const char* command = getenv("SHAR_AT_EVERY_OPEN");
+  if (command == nullptr || *command == '\0' || running) return;
+  running = true;
+  char number[16];
+  snprintf(number, sizeof number, "%d", ++opens);
+  setenv("SHAR_OPENS", number, 1);
+  // The command's own programs run without this library.
+  unsetenv("LD_PRELOAD");
+  if (system(command) == -1) perror("at every open");
+  running = false;
+}
+
 // Called before every open: counts the opens of the named files and makes the changes due.
 void BeforeOpen(const char* path) {
+  RunAtOpen();
   if (!g_changed && HasBaseName(path, getenv("SHAR_CHANGE_FILE")) &&
       ++g_change_opens == Setting("SHAR_CHANGE_AT_OPEN", 1)) {
     if (realpath(path, g_change_path) == nullptr) snprintf(g_change_path, PATH_MAX, "%s", path);

@@ -19,7 +19,8 @@
 namespace {
 
 void SetFaults(const RunOptions& options) {
-  if (options.fail_reads_of.empty() && options.change_file.empty()) return;
+  if (options.fail_reads_of.empty() && options.change_file.empty() && options.at_every_open.empty())
+    return;
   setenv("LD_PRELOAD", SHAR_FAULT_LIBRARY, 1);
   setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
   setenv("SHAR_FAIL_READS_OF", options.fail_reads_of.c_str(), 1);
@@ -29,6 +30,7 @@ void SetFaults(const RunOptions& options) {
   setenv("SHAR_CHANGE_SOURCE", options.change_source.c_str(), 1);
   setenv("SHAR_CHANGE_AT_OPEN", std::to_string(options.change_at_open).c_str(), 1);
   setenv("SHAR_CHANGE_AT_READ", std::to_string(options.change_at_read).c_str(), 1);
+  setenv("SHAR_AT_EVERY_OPEN", options.at_every_open.c_str(), 1);
 }
 
 // `terminal` is the terminal's other side, or -1.

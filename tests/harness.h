@@ -41,6 +41,9 @@ struct RunOptions {
   std::string change_source;  // what "rewrite" puts into the file
   int change_at_open = 1;
   int change_at_read = 0;
+  // A shell command that the fault library runs before each open the program makes, with
+  // SHAR_OPENS set to the number of that open, on the program's own handles.
+  std::string at_every_open;
 };
 
 struct RunResult {

@@ -153,7 +153,8 @@ platform::Status SearchFirst(std::string_view pattern, unsigned mask, DirectoryS
     std::string host_path = platform::JoinPath(search.host_directory, name);
     platform::EntryFacts facts;
     if (!platform::Describe(host_path, facts) || !NormalFile(facts)) continue;
-    search.matches.push_back(SearchResult{facts.size, std::move(name), std::move(host_path)});
+    search.matches.push_back(
+        SearchResult{facts.size, std::move(name), std::move(host_path), facts.identity});
   }
   std::sort(search.matches.begin(), search.matches.end(),
             [](const SearchResult& a, const SearchResult& b) { return a.name < b.name; });

@@ -23,6 +23,7 @@ struct SearchResult {
   std::uint64_t size = 0;
   std::string name;       // as the file system stores it
   std::string host_path;  // the directory the search resolved, then the name
+  platform::FileIdentity identity;
 };
 
 // The state of one directory search: the matches, in byte order of their names.

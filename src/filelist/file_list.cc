@@ -1,6 +1,7 @@
 #include "filelist/file_list.h"
 
 #include <new>
+#include <vector>
 
 #include "text/text_helpers.h"
 
@@ -26,6 +27,16 @@ void BuildFileList(const ArgTable& args, FileList& list, OutputText& standard_ou
   } catch (const std::bad_alloc&) {
     FatalError(standard_output, kOutOfMemory, Site::kListMemory);
   }
+}
+
+std::vector<std::string> LeaveOutFile(FileList& list, const platform::FileIdentity& identity) {
+  std::vector<std::string> paths;
+  std::erase_if(list.entries, [&](const FileEntry& entry) {
+    if (entry.found.identity != identity) return false;
+    paths.push_back(EntryPath(entry));
+    return true;
+  });
+  return paths;
 }
 
 void ReportTargets(const FileList& list) {

@@ -24,6 +24,9 @@ struct FileList {
 // by two arguments is listed twice. Running out of memory ends the run with error 203.
 void BuildFileList(const ArgTable& args, FileList& list, OutputText& standard_output);
 
+// Removes from `list` every entry that is the file of `identity`; answers their paths.
+std::vector<std::string> LeaveOutFile(FileList& list, const platform::FileIdentity& identity);
+
 // Writes "shar: target files: " and the names, a line whenever one passes 60 characters.
 void ReportTargets(const FileList& list);
 

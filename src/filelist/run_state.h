@@ -12,6 +12,8 @@ struct Shar {
   FileList files;
   OutputText standard_output;
   InputText input;
+  // Standard output was closed when the program started: writing the archive there fails.
+  bool output_closed = false;
 };
 
 #endif  // SHAR_FILELIST_RUN_STATE_H_

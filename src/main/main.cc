@@ -4,7 +4,8 @@
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {
-  platform::PrepareProcess();
+  const bool output_closed = platform::PrepareProcess();
   Shar shar;
+  shar.output_closed = output_closed;
   return RunProgram(shar, platform::Arguments(argc, argv));
 }

@@ -32,6 +32,9 @@ constexpr std::string_view kUsage[] = {
 int RunProgram(Shar& shar, const std::vector<std::string>& arguments) {
   OutputText& out = shar.standard_output;
   out.Attach(platform::StandardOutput());
+  // It stands on the null device now, so that no file takes its place; nothing written there
+  // may be lost without a word.
+  if (shar.output_closed) out.RefuseWrites(platform::kInvalidHandle);
   const int argc = static_cast<int>(std::min<std::size_t>(arguments.size(), kMaxArguments + 1));
   if (argc == 0 || argc > kMaxArguments) {
     for (std::string_view row : kUsage)

@@ -21,6 +21,7 @@ constexpr Status kFileNotFound = 2;
 constexpr Status kPathNotFound = 3;
 constexpr Status kTooManyOpenFiles = 4;
 constexpr Status kAccessDenied = 5;
+constexpr Status kInvalidHandle = 6;
 constexpr Status kWriteFault = 29;
 constexpr Status kReadFault = 30;
 constexpr Status kGeneralFailure = 31;
@@ -39,8 +40,9 @@ struct File {
 std::vector<std::string> Arguments(int argc, char** argv);
 // Makes the process safe to run however it was started: a standard handle that is closed is
 // opened on the null device, so that no file opened later takes its place, and a write past
-// a file-size limit fails as a full disk does instead of ending the process.
-void PrepareProcess();
+// a file-size limit fails as a full disk does instead of ending the process. Answers whether
+// standard output was closed: what it is given then goes nowhere.
+bool PrepareProcess();
 // Ends the process with `status`.
 [[noreturn]] void EndProcess(int status);
 #ifdef SHAR_FUZZING
@@ -67,11 +69,16 @@ Status Read(File file, char* buffer, std::size_t capacity, std::size_t& got);
 Status WriteAll(File file, std::string_view bytes);
 // Closes the handle and marks it closed; closing a closed handle fails.
 Status Close(File& file);
-// Whether the handle is a regular file written without appending, so that what was written
-// from `offset`, where it stands now, can be written again.
-bool RewritableAt(File file, std::uint64_t& offset);
-// Cuts the file to `offset` bytes and moves the handle there.
-Status TruncateAt(File file, std::uint64_t offset);
+
+// Which file on disk a path or handle leads to: two names of one file, links and hard links
+// included, have equal identities.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t index = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+// Answers false when the handle writes to no file on disk (a pipe, a terminal, a device).
+bool IdentifyFile(File file, FileIdentity& identity);
 
 // Creates a file for writing; never opens, truncates or follows anything that already exists
 // under that path, a link included, dangling or not.
@@ -99,6 +106,7 @@ struct EntryFacts {
   bool hidden = false;                                    // by the system's own mark
   bool system = false;
   std::uint64_t size = 0;
+  FileIdentity identity;
 };
 // Answers false when nothing is there, a dangling link included.
 bool Describe(const std::string& host_path, EntryFacts& facts);

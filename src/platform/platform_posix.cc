@@ -48,14 +48,17 @@ std::vector<std::string> Arguments(int argc, char** argv) {
   return std::vector<std::string>(argv + 1, argv + argc);
 }
 
-void PrepareProcess() {
+bool PrepareProcess() {
+  bool output_closed = false;
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    output_closed = output_closed || fd == STDOUT_FILENO;
     // The lowest free number is `fd` itself, since the ones below it are open by now.
     int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     if (null >= 0 && null != fd) close(null);
   }
   signal(SIGXFSZ, SIG_IGN);
+  return output_closed;
 }
 
 #ifdef SHAR_FUZZING
@@ -126,23 +129,12 @@ Status Close(File& file) {
   return 0;
 }
 
-bool RewritableAt(File file, std::uint64_t& offset) {
+bool IdentifyFile(File file, FileIdentity& identity) {
   struct stat st;
-  int flags = fcntl(Descriptor(file), F_GETFL);
-  if (fstat(Descriptor(file), &st) != 0 || !S_ISREG(st.st_mode) || flags == -1 ||
-      (flags & O_APPEND))
-    return false;
-  off_t at = lseek(Descriptor(file), 0, SEEK_CUR);
-  if (at < 0) return false;
-  offset = static_cast<std::uint64_t>(at);
+  if (fstat(Descriptor(file), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  identity =
+      FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   return true;
-}
-
-Status TruncateAt(File file, std::uint64_t offset) {
-  if (ftruncate(Descriptor(file), static_cast<off_t>(offset)) != 0 ||
-      lseek(Descriptor(file), static_cast<off_t>(offset), SEEK_SET) < 0)
-    return DosError(errno, kWriteFault);
-  return 0;
 }
 
 Status CreateExclusive(const std::string& host_path, File& file) {
@@ -198,6 +190,8 @@ bool Describe(const std::string& host_path, EntryFacts& facts) {
   facts.hidden = host_path[slash == std::string::npos ? 0 : slash + 1] == '.';
   facts.system = false;
   facts.size = static_cast<std::uint64_t>(st.st_size);
+  facts.identity =
+      FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   return true;
 }
 

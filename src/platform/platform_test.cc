@@ -31,16 +31,24 @@ TEST(File, ErrorNumbers) {
   EXPECT_NE(platform::CreateExclusive(dir / "missing/x", file), 0);
 }
 
-TEST(File, ReadWriteAndRewrite) {
+TEST(File, ReadWriteAndIdentity) {
   ScratchDir dir;
   platform::File file;
   ASSERT_EQ(platform::CreateExclusive(dir / "out", file), 0);
-  std::uint64_t at = 99;
-  EXPECT_TRUE(platform::RewritableAt(file, at));
-  EXPECT_EQ(at, 0u);
-  EXPECT_EQ(platform::WriteAll(file, "first writing, longer"), 0);
-  EXPECT_EQ(platform::TruncateAt(file, 6), 0);
+  EXPECT_EQ(platform::WriteAll(file, "first "), 0);
   EXPECT_EQ(platform::WriteAll(file, "second"), 0);
+  // The handle and every name of its file tell the same file; another file differs.
+  WriteFile(dir / "other", "x");
+  std::filesystem::create_hard_link(dir / "out", dir / "link");
+  platform::FileIdentity written;
+  platform::EntryFacts out, link, other;
+  EXPECT_TRUE(platform::IdentifyFile(file, written));
+  ASSERT_TRUE(platform::Describe(dir / "out", out));
+  ASSERT_TRUE(platform::Describe(dir / "link", link));
+  ASSERT_TRUE(platform::Describe(dir / "other", other));
+  EXPECT_EQ(out.identity, written);
+  EXPECT_EQ(link.identity, written);
+  EXPECT_NE(other.identity, written);
   EXPECT_EQ(platform::Close(file), 0);
   EXPECT_EQ(ReadFile(dir / "out"), "first second");
 
@@ -122,8 +130,8 @@ TEST(Posix, WhatIsNoRegularFile) {
   platform::File full{::open("/dev/full", O_WRONLY)};
   ASSERT_TRUE(full.is_open());
   EXPECT_EQ(platform::WriteAll(full, "x"), platform::kDiskFull);
-  std::uint64_t offset = 0;
-  EXPECT_FALSE(platform::RewritableAt(full, offset));
+  platform::FileIdentity identity;
+  EXPECT_FALSE(platform::IdentifyFile(full, identity));
   EXPECT_EQ(platform::Close(full), 0);
 }
 #endif

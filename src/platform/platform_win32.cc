@@ -65,13 +65,20 @@ bool IsDevice(std::string_view path) {
          upper[3] <= '9';
 }
 
-// Opens the standard handle `which` on NUL when it is closed.
-void OpenIfClosed(DWORD which, DWORD access) {
+// Opens the standard handle `which` on NUL when it is closed; answers whether it was.
+bool OpenIfClosed(DWORD which, DWORD access) {
   HANDLE handle = GetStdHandle(which);
-  if (handle != nullptr && handle != INVALID_HANDLE_VALUE) return;
+  if (handle != nullptr && handle != INVALID_HANDLE_VALUE) return false;
   HANDLE null = CreateFileA("NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, 0, nullptr);
   if (null != INVALID_HANDLE_VALUE) SetStdHandle(which, null);
+  return true;
+}
+
+FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& information) {
+  return FileIdentity{
+      information.dwVolumeSerialNumber,
+      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
 }
 
 }  // namespace
@@ -92,14 +99,15 @@ std::vector<std::string> Arguments(int /*argc*/, char** /*argv*/) {
   return arguments;
 }
 
-void PrepareProcess() {
+bool PrepareProcess() {
   // Names are the console code page's bytes, as on DOS; a missing drive is an error number,
   // never a dialog.
   SetFileApisToOEM();
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   OpenIfClosed(STD_INPUT_HANDLE, GENERIC_READ);
-  OpenIfClosed(STD_OUTPUT_HANDLE, GENERIC_WRITE);
+  bool output_closed = OpenIfClosed(STD_OUTPUT_HANDLE, GENERIC_WRITE);
   OpenIfClosed(STD_ERROR_HANDLE, GENERIC_WRITE);
+  return output_closed;
 }
 
 void EndProcess(int status) { ExitProcess(static_cast<UINT>(status)); }
@@ -163,25 +171,13 @@ Status Close(File& file) {
   return CloseHandle(handle) ? 0 : DosError(GetLastError(), kGeneralFailure);
 }
 
-bool RewritableAt(File file, std::uint64_t& offset) {
-  if (GetFileType(Handle(file)) != FILE_TYPE_DISK) return false;
-  LARGE_INTEGER zero = {}, at = {}, size = {};
-  if (!SetFilePointerEx(Handle(file), zero, &at, FILE_CURRENT) ||
-      !GetFileSizeEx(Handle(file), &size))
+bool IdentifyFile(File file, FileIdentity& identity) {
+  BY_HANDLE_FILE_INFORMATION information;
+  if (GetFileType(Handle(file)) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandle(Handle(file), &information))
     return false;
-  // Not every handle can be cut (Wine's standard handles cannot). Only an empty file is cut
-  // here to find out, which loses nothing.
-  if (at.QuadPart != 0 || size.QuadPart != 0 || !SetEndOfFile(Handle(file))) return false;
-  offset = 0;
+  identity = IdentityOf(information);
   return true;
-}
-
-Status TruncateAt(File file, std::uint64_t offset) {
-  LARGE_INTEGER at;
-  at.QuadPart = static_cast<LONGLONG>(offset);
-  if (!SetFilePointerEx(Handle(file), at, nullptr, FILE_BEGIN) || !SetEndOfFile(Handle(file)))
-    return DosError(GetLastError(), kWriteFault);
-  return 0;
 }
 
 Status CreateExclusive(const std::string& host_path, File& file) {
@@ -237,17 +233,23 @@ bool Describe(const std::string& host_path, EntryFacts& facts) {
   if (!GetFileAttributesExA(host_path.c_str(), GetFileExInfoStandard, &data)) return false;
   DWORD attributes = data.dwFileAttributes;
   std::uint64_t size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-  // A link is described by what it leads to; a dangling one is not there.
-  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+  facts.identity = FileIdentity{};
+  // What a link leads to describes it, and a dangling one is not there. The handle, which
+  // reads nothing, also tells which file this is.
+  if (!IsDevice(host_path)) {
     HANDLE target =
         CreateFileA(host_path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     BY_HANDLE_FILE_INFORMATION information;
     bool known = target != INVALID_HANDLE_VALUE && GetFileInformationByHandle(target, &information);
     if (target != INVALID_HANDLE_VALUE) CloseHandle(target);
-    if (!known) return false;
-    attributes = information.dwFileAttributes;
-    size = (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+    if (!known && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+    if (known) {
+      attributes = information.dwFileAttributes;
+      size =
+          (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+      facts.identity = IdentityOf(information);
+    }
   }
   facts.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryFacts::kDirectory
                : (attributes & FILE_ATTRIBUTE_DEVICE)  ? EntryFacts::kOther

@@ -29,7 +29,6 @@ constexpr SiteCode kSiteCodes[] = {
     {0x011C, 0x01D3},  // kBodyLine
     {0x011C, 0x0214},  // kMemberEnd
     {0x011C, 0x0262},  // kTrailerLine
-    {0x011C, 0x02A4},  // kRestart
     {0x01E7, 0x003D},  // kArchiveOpen
     {0x01E7, 0x0098},  // kArchiveEndOfFile
     {0x01E7, 0x00C6},  // kArchiveRead
@@ -61,6 +60,36 @@ std::size_t FindLineBreak(const char* p, std::size_t n) {
   for (; i < n; ++i)
     if (p[i] == '\r' || p[i] == '\n') return i;
   return n;
+}
+
+std::size_t FindLineStart(const char* p, std::size_t n, char first) {
+  std::size_t i = 0;  // the byte before the candidate
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i start = _mm_set1_epi8(first);
+  for (; i + 17 <= n; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+    __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf));
+    int hits = _mm_movemask_epi8(_mm_and_si128(breaks, _mm_cmpeq_epi8(next, start)));
+    if (hits != 0)
+      return i + 1 + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+  }
+#endif
+  for (; i + 1 < n; ++i)
+    if ((p[i] == '\r' || p[i] == '\n') && p[i + 1] == first) return i + 1;
+  return n;
+}
+
+std::string_view NulFilter::Next(std::string_view& block) {
+  std::string_view piece = block.substr(0, kStreamBuffer);
+  block.remove_prefix(piece.size());
+  if (std::memchr(piece.data(), '\0', piece.size()) == nullptr) return piece;
+  seen = true;
+  scratch_.resize(piece.size());
+  char* end = std::remove_copy(piece.begin(), piece.end(), scratch_.data(), '\0');
+  return std::string_view(scratch_.data(), static_cast<std::size_t>(end - scratch_.data()));
 }
 
 InputText::InputText() : buffer_(new char[kStreamBuffer]) {}
@@ -235,6 +264,7 @@ IOStatus OutputText::Flush() {
   if (used_ == 0) return 0;
   std::size_t pending = used_;
   used_ = 0;
+  if (refused_ != 0) return refused_;
   return platform::WriteAll(file, std::string_view(buffer_.get(), pending));
 }
 

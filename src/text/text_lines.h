@@ -29,6 +29,21 @@ void WriteMessage(std::string_view text);
 // The index of the first carriage return or line feed among the `n` bytes at `p`, or `n`.
 std::size_t FindLineBreak(const char* p, std::size_t n);
 
+// The index of the first byte equal to `first` that follows a carriage return or a line feed
+// among the `n` bytes at `p`, or `n`: where a line that starts with `first` may begin.
+std::size_t FindLineStart(const char* p, std::size_t n, char first);
+
+// Create mode reads the text of a file as if its NUL bytes were not there: they count toward
+// no 255, end no line and make no line. This hands a text on in pieces without them.
+struct NulFilter {
+  // Takes the next piece of `block` off it and answers that piece without its NUL bytes.
+  std::string_view Next(std::string_view& block);
+  bool seen = false;  // a NUL byte was left out
+
+ private:
+  std::string scratch_;
+};
+
 // How a line read ended.
 enum class LineEnding : unsigned char {
   kTextEnd,  // the end of the text: its last byte, or a Ctrl-Z
@@ -96,8 +111,8 @@ struct OutputText {
   // The text, then a carriage return and a line feed.
   IOStatus WriteLine(std::string_view text);
   IOStatus Flush();
-  // Drops the bytes not yet flushed.
-  void Discard() { used_ = 0; }
+  // From now on every write-out of the buffer fails with `status` and drops its bytes.
+  void RefuseWrites(IOStatus status) { refused_ = status; }
   // Closes the handle. Bytes not yet flushed are dropped: flush first.
   IOStatus Close();
   bool is_open() const { return file.is_open(); }
@@ -107,6 +122,7 @@ struct OutputText {
  private:
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
+  IOStatus refused_ = 0;
 };
 
 // Every operation whose failure ends the run; each has its own place in the fatal report.
@@ -123,7 +139,6 @@ enum class Site {
   kBodyLine,
   kMemberEnd,
   kTrailerLine,
-  kRestart,
   kArchiveOpen,
   kArchiveEndOfFile,
   kArchiveRead,

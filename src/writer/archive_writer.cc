@@ -21,13 +21,6 @@ constexpr std::string_view kCreationLine =
 constexpr std::string_view kTrailer[] = {"#\tEnd of shell archive", "exit 0"};
 constexpr std::string_view kWarning = "shar:  WARNING!  ";
 
-// How far the messages of the archive have been written, so that writing it a second time
-// repeats none of them.
-struct Told {
-  std::size_t added = 0;   // files whose "shar: adding " line is written
-  std::size_t warned = 0;  // files whose warnings are written
-};
-
 // Reads the open file to its end through `copy`. Answers false when a read failed inside a
 // line or `copy` met its stop word; a read that fails between two lines is the failed
 // end-of-file test of the line-by-line copy, which ends the run.
@@ -49,7 +42,7 @@ bool CopyBody(OutputText& out, InputText& input, BodyCopy& copy) {
 void NoteWords(const FileEntry& entry, InputText& input, TakenWords& words, KeptTexts* keep,
                std::size_t i) {
   if (input.Open(entry.found.host_path) != 0) return;
-  BodyCopy copy(nullptr, &words, -1);
+  WordSearch search(words);
   std::string_view block;
   for (bool first = true;; first = false) {
     if (input.ReadBlock(block) != 0) break;
@@ -59,10 +52,10 @@ void NoteWords(const FileEntry& entry, InputText& input, TakenWords& words, Kept
       keep->texts.append(block);
     }
     if (block.empty()) {
-      copy.Finish();
+      search.Finish();
       break;
     }
-    copy.Add(block);
+    search.Add(block);
   }
   input.Close();
 }
@@ -98,78 +91,45 @@ void WriteCommand(OutputText& out, const FileEntry& entry, std::int64_t word) {
   StrictIO(out, out.WriteLine(command), Site::kMemberCommand);
 }
 
+void Warn(std::string_view what, const std::string& path) {
+  WriteMessage(Join({kWarning, what, Bracketed(path).view(), kLineEnd}).view());
+}
+
 void WriteWarnings(const std::string& path, const BodyCopy& copy, bool text_after_ctrl_z) {
   if (copy.first_cut != 0) {
     WriteMessage(Join({kWarning, "Line cut to 255 characters: ", Bracketed(path).view(),
                        " Line: ", NumberText(copy.first_cut).view(), kLineEnd})
                      .view());
   }
-  if (text_after_ctrl_z)
-    WriteMessage(
-        Join({kWarning, "Text after Ctrl-Z left out: ", Bracketed(path).view(), kLineEnd}).view());
+  if (text_after_ctrl_z) Warn("Text after Ctrl-Z left out: ", path);
+  if (copy.nul_left_out()) Warn("NUL bytes left out: ", path);
 }
 
-enum class Written { kWhole, kStopped, kWordTaken };
-
-// Writes the here-document of file `i` with `word`. Answers kStopped when the archive stopped
+// Writes the here-document of file `i` with `word`. Answers false when the archive stopped
 // inside it: at a read error, or at a line that became the word after it was chosen, which
 // ends the archive the same way so that a shell running it stays inside the here-document.
-// With `words`, the words its lines equal are noted there, and kWordTaken tells that one of
-// them is `word`: nothing of that line or after it is written. A file whose text `kept`
-// holds is not read again.
-Written WriteMember(Shar& shar, std::size_t i, std::int64_t word, const KeptTexts& kept, Told& told,
-                    TakenWords* words) {
+// A file whose text `kept` holds is not read again.
+bool WriteMember(Shar& shar, std::size_t i, std::int64_t word, const KeptTexts& kept) {
   OutputText& out = shar.standard_output;
   InputText& input = shar.input;
   const FileEntry& entry = shar.files.entries[i];
   const KeptText& text = kept.files[i];
   std::string path = EntryPath(entry);
-  if (i >= told.added) WriteMessage(Join({"shar: adding ", path, kLineEnd}).view());
-  told.added = std::max(told.added, i + 1);
+  WriteMessage(Join({"shar: adding ", path, kLineEnd}).view());
   if (!text.kept) StrictIO(out, input.Open(entry.found.host_path), Site::kMemberOpen);
   WriteCommand(out, entry, word);
-  BodyCopy copy(&out, words, word);
+  BodyCopy copy(&out, word);
   std::string_view bytes = std::string_view(kept.texts).substr(text.at, text.size);
   bool whole =
       text.kept ? (bytes.empty() || copy.Add(bytes)) && copy.Finish() : CopyBody(out, input, copy);
-  if (words != nullptr && words->Holds(word)) {
-    input.Close();
-    return Written::kWordTaken;
-  }
   if (!whole) {
     WriteMessage(Join({"Read error: ", Bracketed(path).view(), kLineEnd}).view());
     input.Close();
-    return Written::kStopped;
+    return false;
   }
   StrictIO(out, out.WriteLine(WordText(word).view()), Site::kMemberEnd);
-  if (i >= told.warned)
-    WriteWarnings(path, copy, text.kept ? text.text_after_ctrl_z : input.TextAfterCtrlZ());
-  told.warned = std::max(told.warned, i + 1);
+  WriteWarnings(path, copy, text.kept ? text.text_after_ctrl_z : input.TextAfterCtrlZ());
   if (!text.kept) input.Close();
-  return Written::kWhole;
-}
-
-// Writes the archive with `word`, each file read again unless `kept` holds its text. With
-// `words`, this is the writing in one reading of each file: it answers false when a file
-// holds `word`, after noting in `words` what every file's lines take and keeping in `kept`
-// the texts of the small files not yet read; the archive must then be written again with a
-// free word. Nothing of a line equal to `word` is ever written, so even an archive cut short
-// by the end of the process holds no line that ends a here-document early.
-bool WriteArchive(Shar& shar, std::int64_t word, KeptTexts& kept, Told& told, TakenWords* words) {
-  OutputText& out = shar.standard_output;
-  const std::vector<FileEntry>& files = shar.files.entries;
-  WriteHead(out, shar.files);
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    Written written = WriteMember(shar, i, word, kept, told, words);
-    if (written == Written::kStopped) return true;
-    if (written == Written::kWordTaken) {
-      // The rest of this file's words, and the later files', are noted in full.
-      for (std::size_t j = i; j < files.size(); ++j)
-        NoteWords(files[j], shar.input, *words, j > i ? &kept : nullptr, j);
-      return false;
-    }
-  }
-  WriteTrailer(out);
   return true;
 }
 
@@ -205,22 +165,19 @@ std::string ShellWord(std::string_view name) {
 void ArchiveWriter(Shar& shar) {
   OutputText& out = shar.standard_output;
   BuildFileList(shar.args, shar.files, out);
+  // The archive is no member of itself, which would grow as it is read.
+  std::vector<std::string> left_out;
+  if (platform::FileIdentity archive; platform::IdentifyFile(out.file, archive))
+    left_out = LeaveOutFile(shar.files, archive);
   ReportTargets(shar.files);
+  for (const std::string& path : left_out)
+    Warn("Archive itself left out: ", path);
+  // The word is chosen before the first byte of the archive is written, so that the archive
+  // is written once and whoever reads it as it grows reads only what it will hold.
   KeptTexts kept;
-  Told told;
-  // Into a file that can be written again from the start, one reading of each file is enough
-  // unless a file holds the word; into a pipe, the word is chosen first.
-  std::uint64_t start = 0;
-  kept.files.resize(shar.files.entries.size());
-  if (platform::RewritableAt(out.file, start)) {
-    TakenWords words;
-    if (WriteArchive(shar, 0, kept, told, &words)) return;
-    std::int64_t word = FreeWord(shar.files, shar.input, words);
-    out.Discard();
-    StrictIO(out, platform::TruncateAt(out.file, start), Site::kRestart);
-    WriteArchive(shar, word, kept, told, nullptr);
-    return;
-  }
   std::int64_t word = ChooseDelimiter(shar.files, shar.input, &kept);
-  WriteArchive(shar, word, kept, told, nullptr);
+  WriteHead(out, shar.files);
+  for (std::size_t i = 0; i < shar.files.entries.size(); ++i)
+    if (!WriteMember(shar, i, word, kept)) return;
+  WriteTrailer(out);
 }

@@ -19,7 +19,7 @@ std::string DelimiterFor(const std::vector<std::string>& contents) {
   for (std::size_t i = 0; i < contents.size(); ++i) {
     std::string path = dir / ("f" + std::to_string(i));
     WriteFile(path, contents[i]);
-    files.entries.push_back(FileEntry{{contents[i].size(), "f", path}, {}});
+    files.entries.push_back(FileEntry{{contents[i].size(), "f", path, {}}, {}});
   }
   InputText input;
   return std::string(WordText(ChooseDelimiter(files, input, nullptr)).view());
@@ -47,7 +47,7 @@ TEST(ChooseDelimiter, FirstWordNoLineOrPieceEquals) {
       {"gaps are used", {"SHAR_EOF\r\nSHAR_EOF_2\r\n"}, "SHAR_EOF_1"},
       {"leading zeros name other words", {"SHAR_EOF\r\nSHAR_EOF_01\r\n"}, "SHAR_EOF_1"},
       {"text after Ctrl-Z never reaches the archive", {"a\r\n\x1ASHAR_EOF\r\n"}, "SHAR_EOF"},
-      {"a line cut to the word", {std::string(247, '\0') + "SHAR_EOF_1\r\n"}, "SHAR_EOF_1"},
+      {"NUL bytes cut no line to a word", {std::string(247, '\0') + "SHAR_EOF_1\r\n"}, "SHAR_EOF"},
       {"a word with more after it", {"SHAR_EOF" + std::string(300, 'x') + "\r\n"}, "SHAR_EOF"},
   };
   for (const Case& c : cases)
@@ -63,7 +63,7 @@ TEST(ChooseDelimiter, ManyTakenWords) {
 
 TEST(ChooseDelimiter, PassesOverFilesThatCannotBeOpened) {
   FileList files;
-  files.entries.push_back(FileEntry{{1, "gone", "/nonexistent/gone"}, {}});
+  files.entries.push_back(FileEntry{{1, "gone", "/nonexistent/gone", {}}, {}});
   InputText input;
   EXPECT_EQ(ChooseDelimiter(files, input, nullptr), 0);
 }

@@ -10,21 +10,16 @@ namespace {
 constexpr std::string_view kWord = "SHAR_EOF";
 constexpr std::size_t kLongest = LineText::kMax;
 
-// Only a line that starts so can be a word once its NUL bytes are left out.
-bool MayBeWord(char first) { return first == kWord[0] || first == '\0'; }
+// Only a line that starts so can be a word.
+bool MayBeWord(char first) { return first == kWord[0]; }
 
 }  // namespace
 
 std::int64_t WordNumber(std::string_view line) {
-  if (line.empty() || !MayBeWord(line[0])) return -1;
-  LineText seen;
-  for (char c : line)
-    if (c != '\0') seen.append(c);
-  std::string_view piece = seen.view();
-  if (piece.substr(0, kWord.size()) != kWord) return -1;
-  piece.remove_prefix(kWord.size());
+  if (line.size() > kLongestWord || line.substr(0, kWord.size()) != kWord) return -1;
+  std::string_view piece = line.substr(kWord.size());
   if (piece.empty()) return 0;
-  if (piece[0] != '_' || piece.size() < 2 || piece.size() > 19 || piece[1] == '0') return -1;
+  if (piece[0] != '_' || piece.size() < 2 || piece[1] == '0') return -1;
   std::int64_t number = 0;
   auto [end, error] = std::from_chars(piece.data() + 1, piece.data() + piece.size(), number);
   return error == std::errc() && end == piece.data() + piece.size() ? number : -1;
@@ -49,8 +44,17 @@ std::int64_t TakenWords::SmallestFree() const {
 }
 
 bool BodyCopy::Add(std::string_view block) {
-  const char* p = block.data();
-  const std::size_t n = block.size();
+  while (!block.empty()) {
+    // A piece that was all NUL bytes is no text at all.
+    std::string_view text = nuls_.Next(block);
+    if (!text.empty() && !AddText(text)) return false;
+  }
+  return true;
+}
+
+bool BodyCopy::AddText(std::string_view text) {
+  const char* p = text.data();
+  const std::size_t n = text.size();
   bool stopped = false;
   std::size_t i = 0;
   if (state_ != State::kLineStart) {
@@ -108,9 +112,7 @@ bool BodyCopy::Finish() { return state_ == State::kLineStart || WriteHeld(); }
 
 bool BodyCopy::Check(std::string_view line) {
   std::int64_t number = WordNumber(line);
-  if (number < 0) return true;
-  if (taken != nullptr) taken->Note(number);
-  return number != stop_word;
+  return number < 0 || number != stop_word;
 }
 
 std::size_t BodyCopy::Continue(const char* p, std::size_t n, std::size_t i, bool& stopped) {
@@ -158,4 +160,56 @@ bool BodyCopy::WriteHeld() {
 
 void BodyCopy::Write(std::string_view bytes) {
   if (out != nullptr && !bytes.empty()) StrictIO(*out, out->WriteText(bytes), Site::kBodyLine);
+}
+
+void WordSearch::Add(std::string_view block) {
+  while (!block.empty())
+    AddText(nuls_.Next(block));
+}
+
+void WordSearch::AddText(std::string_view text) {
+  const std::size_t n = text.size();
+  if (n == 0) return;
+  std::size_t from = 0;
+  if (pending_) {
+    // The line goes on; once it is longer than any word, it is none.
+    pending_ = false;
+    const std::size_t limit = std::min(n, kLongestWord + 1 - line_.size());
+    const std::size_t k = FindLineBreak(text.data(), limit);
+    line_.append(text.data(), k);
+    if (k < limit)
+      Note(line_);
+    else if (k == n)
+      pending_ = line_.size() <= kLongestWord;
+    from = k;
+  } else if (at_line_start_ && MayBeWord(text[0])) {
+    LookAt(text, 0);
+  }
+  while (from < n) {
+    const std::size_t at = from + FindLineStart(text.data() + from, n - from, kWord[0]);
+    if (at >= n) break;
+    LookAt(text, at);
+    from = at;
+  }
+  at_line_start_ = !pending_ && (text[n - 1] == '\r' || text[n - 1] == '\n');
+}
+
+void WordSearch::LookAt(std::string_view text, std::size_t at) {
+  const std::size_t limit = std::min(text.size() - at, kLongestWord + 1);
+  const std::size_t k = FindLineBreak(text.data() + at, limit);
+  if (k < limit) {
+    Note(text.substr(at, k));
+  } else if (at + k == text.size() && k <= kLongestWord) {
+    pending_ = true;
+    line_.assign(text.substr(at, k));
+  }
+}
+
+void WordSearch::Finish() {
+  if (pending_) Note(line_);
+  pending_ = false;
+}
+
+void WordSearch::Note(std::string_view line) {
+  if (std::int64_t number = WordNumber(line); number >= 0) taken.Note(number);
 }

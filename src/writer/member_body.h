@@ -1,7 +1,7 @@
 // The body of one member's here-document, made from the file's bytes block by block as they
-// are read: the lines the line reader gives, each ended by a carriage return and a line feed.
-// Every line is looked at as it passes, so what goes into the archive is always what was
-// checked, whatever the file does while it is read.
+// are read: the lines the line reader gives, NUL bytes left out, each ended by a carriage
+// return and a line feed. Every line is looked at as it passes, so what goes into the
+// archive is always what was checked, whatever the file does while it is read.
 #ifndef SHAR_WRITER_MEMBER_BODY_H_
 #define SHAR_WRITER_MEMBER_BODY_H_
 
@@ -13,10 +13,10 @@
 #include "text/bounded_text.h"
 #include "text/text_lines.h"
 
-// The words that end a here-document: SHAR_EOF is number 0, SHAR_EOF_k is number k.
-// The number of the word that `line` is once its NUL bytes are left out (a shell drops them
-// from what it reads), or -1 when it is none.
+// The words that end a here-document: SHAR_EOF is number 0, SHAR_EOF_k is number k, for k
+// of at most 18 digits. The number of the word that `line` is, or -1 when it is none.
 std::int64_t WordNumber(std::string_view line);
+constexpr std::size_t kLongestWord = 27;
 // The word of number `number`.
 BoundedText<20> WordText(std::int64_t number);
 
@@ -37,14 +37,11 @@ struct TakenWords {
 };
 
 struct BodyCopy {
-  // Writes the body to `out` (standard output) unless it is null, notes the words that lines
-  // equal in `taken` unless it is null, and ends the copy before a line equal to `stop_word`
-  // (-1 for none).
-  BodyCopy(OutputText* out, TakenWords* taken, std::int64_t stop_word)
-      : out(out), taken(taken), stop_word(stop_word) {}
+  // Writes the body to `out` (standard output) unless it is null, and ends the copy before a
+  // line equal to `stop_word` (-1 for none).
+  BodyCopy(OutputText* out, std::int64_t stop_word) : out(out), stop_word(stop_word) {}
 
   OutputText* out;
-  TakenWords* taken;
   std::int64_t stop_word;
 
   // Takes the next block of the file's text. Answers false when a line equal to `stop_word`
@@ -55,11 +52,15 @@ struct BodyCopy {
   bool Finish();
   // Whether the bytes taken so far end a line (a read that fails here fails between lines).
   bool at_line_start() const { return state_ == State::kLineStart; }
+  // Whether the text held NUL bytes, which the body leaves out.
+  bool nul_left_out() const { return nuls_.seen; }
 
   long lines = 0;      // lines of the file so far, counted from 1
   long first_cut = 0;  // the number of the first line cut to 255 characters, or 0
 
  private:
+  // Takes text without NUL bytes; answers as Add does.
+  bool AddText(std::string_view text);
   enum class State { kLineStart, kTaking, kSkipping, kAfterReturn };
 
   // Looks at the line `line`, number `lines`: answers false when it is the stop word.
@@ -75,6 +76,30 @@ struct BodyCopy {
   State state_ = State::kLineStart;
   std::string held_;  // the line that runs on past the last block, at most 255 characters
   bool held_cut_ = false;
+  NulFilter nuls_;
+};
+
+// Notes in `taken` the words that the lines of a text equal, NUL bytes left out, block by
+// block as BodyCopy would meet them, but looking only at the lines that start as a word does.
+struct WordSearch {
+  explicit WordSearch(TakenWords& taken) : taken(taken) {}
+
+  void Add(std::string_view block);
+  // Ends the text: a last line without a line end counts too.
+  void Finish();
+
+  TakenWords& taken;
+
+ private:
+  void AddText(std::string_view text);
+  // Looks at the line that starts at `text[at]`, a word's first byte.
+  void LookAt(std::string_view text, std::size_t at);
+  void Note(std::string_view line);
+
+  bool at_line_start_ = true;
+  bool pending_ = false;  // a line that may be a word runs on past the last block...
+  std::string line_;      // ...and holds this so far
+  NulFilter nuls_;
 };
 
 #endif  // SHAR_WRITER_MEMBER_BODY_H_

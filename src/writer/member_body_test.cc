@@ -17,8 +17,15 @@ struct Copied {
   bool whole = true;
   long lines = 0;
   long first_cut = 0;
-  std::vector<bool> taken;
+  bool nul_left_out = false;
 };
+
+// The text of a file as create mode reads it: up to its first Ctrl-Z, NUL bytes left out.
+std::string TextOf(const std::string& bytes) {
+  std::string text = bytes.substr(0, bytes.find('\x1A'));
+  std::erase(text, '\0');
+  return text;
+}
 
 // Feeds `bytes` (as the reader gives them: up to the first Ctrl-Z) to a copy in blocks of
 // `block` bytes, stopping at `stop_word`.
@@ -28,8 +35,7 @@ Copied Copy(const std::string& bytes, std::size_t block, std::int64_t stop_word 
   platform::File file;
   EXPECT_EQ(platform::CreateExclusive(dir / "body", file), 0);
   out.Attach(file);
-  TakenWords words;
-  BodyCopy copy(&out, &words, stop_word);
+  BodyCopy copy(&out, stop_word);
   std::string_view text = std::string_view(bytes).substr(0, bytes.find('\x1A'));
   Copied result;
   for (std::size_t at = 0; result.whole && at < text.size(); at += block)
@@ -40,7 +46,7 @@ Copied Copy(const std::string& bytes, std::size_t block, std::int64_t stop_word 
   result.body = ReadFile(dir / "body");
   result.lines = copy.lines;
   result.first_cut = copy.first_cut;
-  result.taken = words.taken;
+  result.nul_left_out = copy.nul_left_out();
   return result;
 }
 
@@ -65,17 +71,26 @@ TEST(BodyCopy, WritesTheLinesTheReaderGivesAsDosLines) {
        "a\r\nb\x1A"
        "c\r\n",
        "a\r\nb\r\n", 0},
-      {"NUL bytes are text", "\0a\0\n"s, "\0a\0\r\n"s, 0},
+      {"NUL bytes are left out", "\0a\0\nb\0\0"s, "a\r\nb\r\n", 0},
+      {"NUL bytes make no line", "a\r\n\0\0"s, "a\r\n", 0},
+      {"NUL bytes alone make no body", "\0\0\0"s, "", 0},
+      {"NUL bytes end no line", "a\r\0\nb\0\rc"s, "a\r\nb\r\nc\r\n", 0},
+      {"NUL bytes count toward no 255", std::string(100, '\0') + a255 + "\0\n"s, a255 + "\r\n", 0},
+      {"a NUL byte after the 255th", a255 + "\0b\n"s, a255 + "\r\n", 1},
   };
   for (const Case& c : cases) {
+    const bool nul = c.bytes.find('\0') < c.bytes.find('\x1A');
     for (std::size_t block : {1, 2, 3, 7, 64, 100000}) {
       Copied copied = Copy(c.bytes, block);
       EXPECT_TRUE(copied.whole) << c.name;
       EXPECT_EQ(copied.body, c.body) << c.name << ", blocks of " << block;
       EXPECT_EQ(copied.first_cut, c.first_cut) << c.name << ", blocks of " << block;
-      EXPECT_EQ(copied.lines, static_cast<long>(ModelLines(c.bytes).size())) << c.name;
+      EXPECT_EQ(copied.lines, static_cast<long>(ModelLines(TextOf(c.bytes)).size())) << c.name;
+      EXPECT_EQ(copied.nul_left_out, nul) << c.name;
     }
   }
+  // A NUL after the Ctrl-Z is no part of the text.
+  EXPECT_FALSE(Copy("a\r\n\x1A\0"s, 1).nul_left_out);
 }
 
 TEST(BodyCopy, StopsBeforeALineThatIsTheWord) {
@@ -88,7 +103,8 @@ TEST(BodyCopy, StopsBeforeALineThatIsTheWord) {
       {"the last line, without end", "a\r\nSHAR_EOF_2", "a\r\n"},
       {"hidden by NUL bytes", "a\r\nSHAR\0_EOF_2\0\r\necho INJECTED\r\n"s, "a\r\n"},
       {"a NUL first", "a\n\0SHAR_EOF_2\r\necho INJECTED\r\n"s, "a\r\n"},
-      {"cut to the word", "a\n" + std::string(245, '\0') + "SHAR_EOF_29\r\nx\r\n", "a\r\n"},
+      {"NUL bytes that would make a line of their own", "a\n\0\rSHAR_EOF_2\0\0\r\nx\r\n"s,
+       "a\r\n\r\n"},
   };
   for (const Case& c : cases) {
     for (std::size_t block : {1, 5, 100000}) {
@@ -97,10 +113,43 @@ TEST(BodyCopy, StopsBeforeALineThatIsTheWord) {
       EXPECT_EQ(copied.body, c.body) << c.name << ", blocks of " << block;
     }
   }
-  // Other words pass, and are noted.
+  // Other words pass.
   Copied copied = Copy("SHAR_EOF\r\nSHAR_EOF_3\nSHAR_EOF_2 \r\n x", 4, 2);
   EXPECT_TRUE(copied.whole);
-  EXPECT_EQ(copied.taken, (std::vector<bool>{true, false, false, true}));
+  EXPECT_EQ(copied.body, "SHAR_EOF\r\nSHAR_EOF_3\r\nSHAR_EOF_2 \r\n x\r\n");
+}
+
+// The words that the lines of `bytes` equal, found by WordSearch in blocks of `block` bytes.
+std::vector<bool> FoundWords(const std::string& bytes, std::size_t block) {
+  TakenWords words;
+  WordSearch search(words);
+  std::string_view text = std::string_view(bytes).substr(0, bytes.find('\x1A'));
+  for (std::size_t at = 0; at < text.size(); at += block)
+    search.Add(text.substr(at, block));
+  search.Finish();
+  return words.taken;
+}
+
+TEST(WordSearch, FindsEveryWordTheLinesEqual) {
+  const std::string cases[] = {
+      "SHAR_EOF",
+      "SHAR_EOF\r\nSHAR_EOF_3\nSHAR_EOF_2 \r\n x",
+      "a\rSHAR_EOF_1\rSHAR_EOF_4\n\nSHAR_EOF_2\r\n",
+      "SSHAR_EOF\nxSHAR_EOF_1\nSHAR_EOF_1x\nSHAR_EOF_01\nSHAR_EOF_\n",
+      "S\nSH\nSHAR_EOF_" + std::string(18, '9') + "\nSHAR_EOF_" + std::string(19, '1') + "\n",
+      "SHAR\0_EOF_5\0\n\0SHAR_EOF_6\n\0\0\n\0S\0H\0A\0R\0_\0E\0O\0F\0_\0"
+      "7"s,
+      "x\r\0\nSHAR_EOF_8\r\n\x1ASHAR_EOF_9\r\n"s,
+      std::string(300, 'S') + "\nSHAR_EOF_1\n" + std::string(300, '\0') + "SHAR_EOF_2",
+  };
+  for (const std::string& bytes : cases) {
+    TakenWords model;
+    for (const std::string& line : ModelLines(TextOf(bytes)))
+      if (std::int64_t number = WordNumber(line); number >= 0) model.Note(number);
+    for (std::size_t block : {1, 2, 3, 5, 11, 28, 29, 100000})
+      EXPECT_EQ(FoundWords(bytes, block), model.taken)
+          << testing::PrintToString(bytes) << ", blocks of " << block;
+  }
 }
 
 TEST(WordNumber, WordsAsAShellSeesThem) {
@@ -112,11 +161,8 @@ TEST(WordNumber, WordsAsAShellSeesThem) {
       {"SHAR_EOF", 0},
       {"SHAR_EOF_1", 1},
       {"SHAR_EOF_120", 120},
-      {"\0SHAR_EOF"s, 0},
-      {"SHAR_EOF\0"s, 0},
-      {"SH\0AR_EOF_\0"
-       "7"s,
-       7},
+      {"SHAR_EOF_" + std::string(18, '9'), 999999999999999999},
+      {"SHAR_EOF_" + std::string(19, '1'), -1},
       {"SHAR_EOF_01", -1},
       {"SHAR_EOF_", -1},
       {"SHAR_EOF ", -1},
