@@ -1,6 +1,7 @@
-// Checks the line reader against a byte-by-byte model of the line rules, the body copy of
-// create mode and its word search against the same model, and the text helpers against their
-// own rules, on arbitrary bytes.
+// Checks the line splitter, in every way of cutting its text into blocks and with every kind
+// of run, the line reader, the body copy of create mode and its word search against a
+// byte-by-byte model of the line rules, and the text helpers against their own rules, on
+// arbitrary bytes.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "tests/line_model.h"
+#include "tests/split_lines.h"
 #include "text/text_helpers.h"
 #include "text/text_lines.h"
 #include "writer/member_body.h"
@@ -178,14 +180,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(lines[i].cut == model[i].cut && lines[i].feed == model[i].feed, "how a line ended");
   }
 
+  // The splitter, fed in blocks whose sizes come from the input, with the kind of run, NUL
+  // bytes kept or left out, and the watched byte that the input chooses.
+  std::string_view text = std::string_view(bytes).substr(0, bytes.find('\x1A'));
+  std::string without_nuls(text);
+  std::erase(without_nuls, '\0');
+  if (size > 1) {
+    const RunLines kinds[] = {RunLines::kNone, RunLines::kDos, RunLines::kDosOrFeed,
+                              RunLines::kAny};
+    const RunLines runs = kinds[data[1] % 4];
+    const bool leave_out_nuls = data[1] & 4;
+    const char watch = size > 2 && data[2] != '\r' && data[2] != '\n' ? data[2] : 'S';
+    SplitResult split = SplitLines(
+        text, [&](std::size_t i) { return BlockSize(bytes, i); }, leave_out_nuls, runs, watch);
+    if (!split.broken.empty()) Check(false, split.broken.c_str());
+    Check(SameLines(split.lines, ModelLineFacts(leave_out_nuls ? without_nuls : std::string(text))),
+          "the splitter follows the line rules");
+    Check(split.nul_left_out == (leave_out_nuls && without_nuls.size() != text.size()),
+          "NUL bytes left out");
+  }
+
   // The body copy, fed in blocks whose sizes come from the input, as the reader gives them:
   // the lines of the text without its NUL bytes, each as a DOS line, the first cut line told,
   // and a copy that stops at a word ends right before the first line that is that word. The
   // word search, fed the same blocks, finds every word those lines are.
   if (bytes.empty()) return 0;
-  std::string_view text = std::string_view(bytes).substr(0, bytes.find('\x1A'));
-  std::string without_nuls(text);
-  std::erase(without_nuls, '\0');
   const std::vector<ModelLine> body_model = ModelLineFacts(without_nuls);
   std::string expected;
   long first_cut = 0;

@@ -47,6 +47,13 @@ SHAR_MODEL inline std::vector<ModelLine> ModelLineFacts(const std::string& bytes
   return lines;
 }
 
+SHAR_MODEL inline bool SameLines(const std::vector<ModelLine>& a, const std::vector<ModelLine>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i].text != b[i].text || a[i].cut != b[i].cut || a[i].feed != b[i].feed) return false;
+  return true;
+}
+
 SHAR_MODEL inline std::vector<std::string> ModelLines(const std::string& bytes) {
   std::vector<std::string> texts;
   for (const ModelLine& line : ModelLineFacts(bytes))

@@ -28,22 +28,29 @@ void ExtractMember(Reader& reader) {
   WriteMessage(Join({"  Member: ", member.name.view(), kLineEnd}).view());
   // These two errors cost only the member: its body is still read past.
   if (member.FileExists()) {
-    reader.ReportArchiveError(Join({"File Exists: ", Bracketed(member.name.view()).view()}).view());
-    reader.at_end = false;
+    reader.ReportError(Join({"File Exists: ", Bracketed(member.name.view()).view()}).view());
     member.write = false;
   }
   if (member.write) {
     platform::File file;
     if (CreateMember(reader.directory, member.name.view(), file) != 0) {
-      reader.ReportArchiveError(
-          Join({"Create error: ", Bracketed(member.name.view()).view()}).view());
-      reader.at_end = false;
+      reader.ReportError(Join({"Create error: ", Bracketed(member.name.view()).view()}).view());
       member.write = false;
     } else {
       reader.member_output.Attach(file);
     }
   }
-  member.CopyMemberBody();
+  switch (member.CopyMemberBody()) {
+    case BodyEnd::kDelimiter:
+      break;
+    case BodyEnd::kArchiveEnd:
+      reader.at_end = true;
+      break;
+    case BodyEnd::kMissingLeadChars:
+      reader.ReportArchiveError(
+          Join({"Missing LeadChars: ", Bracketed(reader.line.view()).view()}).view());
+      break;
+  }
   if (member.write) reader.CloseMemberOutput();
 }
 
@@ -108,80 +115,44 @@ void Member::ParseMemberName() {
 
 bool Member::FileExists() { return ProbeMember(reader.directory, name.view()); }
 
-void Member::CopyMemberBody() {
+BodyEnd Member::CopyMemberBody() {
+  // Without a prefix, lines that are written as they stand go out many at a time; a line
+  // that may be the delimiter comes alone.
+  const RunLines runs = lead_chars.empty() ? RunLines::kDosOrFeed : RunLines::kNone;
   bool cut_told = false;
   for (;;) {
-    if (CopyOrdinaryLines()) return;
-    // The line rules take the next line, whatever it is.
-    reader.ReadArchiveLine();
-    if (reader.at_end) {
+    bool at_end = false;
+    StrictIO(reader.out, reader.input.EndOfFile(at_end), Site::kArchiveEndOfFile);
+    if (at_end) {
       if (write) Warn("Archive ends inside member: ");
-      return;
+      return BodyEnd::kArchiveEnd;
     }
-    LineText& line = reader.line;
-    if (line.view() == delimiter.view()) return;
-    if (!lead_chars.empty()) {
-      if (line.view().substr(0, lead_chars.size()) != lead_chars.view()) {
-        reader.ReportArchiveError(
-            Join({"Missing LeadChars: ", Bracketed(line.view()).view()}).view());
-        return;
-      }
-      line.erase(0, lead_chars.size());
+    LinePiece piece;
+    StrictIO(reader.out, reader.input.NextPiece(runs, delimiter[0], piece), Site::kArchiveRead);
+    if (piece.kind == LinePiece::kRun) {
+      reader.line_number += piece.lines;
+      WriteRun(piece.bytes);
+      continue;
     }
+    ++reader.line_number;
+    std::string_view line = piece.bytes;
+    if (line == delimiter.view()) {
+      reader.line.assign(line);
+      return BodyEnd::kDelimiter;
+    }
+    if (line.substr(0, lead_chars.size()) != lead_chars.view()) {
+      reader.line.assign(line);
+      return BodyEnd::kMissingLeadChars;
+    }
+    line.remove_prefix(lead_chars.size());
     if (!write) continue;
-    if (reader.line_facts.cut && !cut_told) {
+    if (piece.cut && !cut_told) {
       Warn("Line cut to 255 characters: ");
       cut_told = true;
     }
-    WriteRun(line.view());
-    WriteRun(reader.line_facts.ending == LineEnding::kFeed ? "\n" : kLineEnd);
+    WriteRun(line);
+    WriteRun(piece.ending == LineEnding::kFeed ? "\n" : kLineEnd);
   }
-}
-
-// A line is ordinary when it stands whole in the input buffer, holds at most 255 characters,
-// ends with a line feed (after a carriage return or not) and carries the prefix: it is then
-// written as it stands, its prefix left out, which is what the line rules make of it.
-bool Member::CopyOrdinaryLines() {
-  if (reader.at_end) return false;
-  InputText& input = reader.input;
-  std::string_view bytes;
-  // At a line start, reading on is the end-of-file test of the line rules.
-  StrictIO(reader.out, input.Peek(bytes), Site::kArchiveEndOfFile);
-  const char* p = bytes.data();
-  const std::size_t n = bytes.size();
-  const std::size_t lead = lead_chars.size();
-  std::size_t i = 0;
-  std::size_t run = 0;    // the bytes from here to `i` go to the member as they stand
-  std::size_t taken = 0;  // where the lines looked at end
-  bool done = false;
-  while (i < n) {
-    const std::size_t limit = std::min(n - i, LineText::kMax + 1);
-    const std::size_t k = FindLineBreak(p + i, limit);
-    if (k == limit) break;
-    std::size_t next = i + k + 1;
-    if (p[i + k] == '\r') {
-      if (next == n || p[next] != '\n') break;
-      ++next;
-    }
-    std::string_view text(p + i, k);
-    if (text == delimiter.view()) {
-      ++reader.line_number;
-      reader.line.assign(text);
-      taken = next;
-      done = true;
-      break;
-    }
-    if (lead != 0) {
-      if (text.substr(0, lead) != lead_chars.view()) break;
-      WriteRun({p + run, i - run});
-      run = i + lead;
-    }
-    ++reader.line_number;
-    i = taken = next;
-  }
-  WriteRun({p + run, i - run});
-  input.Skip(taken);
-  return done;
 }
 
 void Member::WriteRun(std::string_view bytes) {

@@ -11,6 +11,13 @@
 // member, copies its body. Returns with the reader on the line after the body, or at the end.
 void ExtractMember(Reader& reader);
 
+// How a member's body ended.
+enum class BodyEnd {
+  kDelimiter,         // at the line that is the delimiter
+  kArchiveEnd,        // the archive ended first
+  kMissingLeadChars,  // at a line without the prefix, which the reader's line holds
+};
+
 struct Member {
   explicit Member(Reader& r) : reader(r) {}
 
@@ -26,11 +33,7 @@ struct Member {
   // Reads body lines up to the delimiter, removing the prefix and writing them if `write`,
   // each with the line end it had: a bare line feed, or else a carriage return and a line
   // feed. A cut line and an archive that ends inside the body are announced.
-  void CopyMemberBody();
-
-  // Copies the ordinary body lines that the input buffer holds; answers true when one of
-  // them was the delimiter, which ends the body.
-  bool CopyOrdinaryLines();
+  BodyEnd CopyMemberBody();
   // Writes `bytes` to the member if it is written.
   void WriteRun(std::string_view bytes);
   // Writes the warning `what` + "[NAME] Line: N" with the last line read.

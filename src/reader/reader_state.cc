@@ -4,18 +4,22 @@
 
 void Reader::ReadArchiveLine() {
   line.clear();
-  line_facts = LineFacts{};
   if (!at_end) StrictIO(out, input.EndOfFile(at_end), Site::kArchiveEndOfFile);
   if (!at_end) {
-    StrictIO(out, input.ReadLine(line, line_facts), Site::kArchiveRead);
+    LineFacts facts;
+    StrictIO(out, input.ReadLine(line, facts), Site::kArchiveRead);
     ++line_number;
   }
 }
 
-void Reader::ReportArchiveError(std::string_view message) {
+void Reader::ReportError(std::string_view message) {
   WriteMessage(
       Join({"shar: ", message, " Line: ", NumberText(line_number).view(), kLineEnd}).view());
   CloseMemberOutput();
+}
+
+void Reader::ReportArchiveError(std::string_view message) {
+  ReportError(message);
   at_end = true;
 }
 

@@ -15,7 +15,9 @@ struct Reader {
 
   // Sets `line` to the next archive line, or to empty with `at_end` set at the end.
   void ReadArchiveLine();
-  // Writes "shar: <message> Line: <n>", closes the member being written, ends the archive.
+  // Writes "shar: <message> Line: <n>" and closes the member being written.
+  void ReportError(std::string_view message);
+  // Reports the error, which ends the archive.
   void ReportArchiveError(std::string_view message);
   // Flushes and closes the member file if one is open.
   void CloseMemberOutput();
@@ -23,7 +25,6 @@ struct Reader {
   OutputText& out;
   InputText& input;
   LineText line;
-  LineFacts line_facts;  // how `line` ended, and whether it was cut
   long line_number = 0;  // lines read from this archive, counted without wrapping
   bool at_end = false;
   OutputText member_output;

@@ -4,10 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
 
 // Where each StrictIO operation stands in the fatal report: program area, then operation.
@@ -45,65 +41,15 @@ void WriteMessage(std::string_view text) {
   if (!text.empty()) platform::WriteStandardError(text);
 }
 
-// Sixteen bytes at a time where the machine has SSE2 (every x86-64 does), else byte by byte.
-std::size_t FindLineBreak(const char* p, std::size_t n) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  for (; i + 16 <= n; i += 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
-    if (hits != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
-  }
-#endif
-  for (; i < n; ++i)
-    if (p[i] == '\r' || p[i] == '\n') return i;
-  return n;
-}
-
-std::size_t FindLineStart(const char* p, std::size_t n, char first) {
-  std::size_t i = 0;  // the byte before the candidate
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i start = _mm_set1_epi8(first);
-  for (; i + 17 <= n; i += 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
-    __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf));
-    int hits = _mm_movemask_epi8(_mm_and_si128(breaks, _mm_cmpeq_epi8(next, start)));
-    if (hits != 0)
-      return i + 1 + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
-  }
-#endif
-  for (; i + 1 < n; ++i)
-    if ((p[i] == '\r' || p[i] == '\n') && p[i + 1] == first) return i + 1;
-  return n;
-}
-
-std::string_view NulFilter::Next(std::string_view& block) {
-  std::string_view piece = block.substr(0, kStreamBuffer);
-  block.remove_prefix(piece.size());
-  if (std::memchr(piece.data(), '\0', piece.size()) == nullptr) return piece;
-  seen = true;
-  scratch_.resize(piece.size());
-  char* end = std::remove_copy(piece.begin(), piece.end(), scratch_.data(), '\0');
-  return std::string_view(scratch_.data(), static_cast<std::size_t>(end - scratch_.data()));
-}
-
 InputText::InputText() : buffer_(new char[kStreamBuffer]) {}
 
 IOStatus InputText::Open(const std::string& host_path) {
-  if (file.is_open()) Close();
-  pos_ = end_ = 0;
-  stopped_ = false;
-  ctrl_z_ = AfterCtrlZ::kNothing;
+  Close();
   return platform::OpenForReading(host_path, file);
 }
 
 // Text after a Ctrl-Z is never read, so the buffer ends at the first Ctrl-Z it holds and no
-// later read is made: every scan looks for carriage returns only.
+// later read is made.
 IOStatus InputText::Fill() {
   pos_ = end_ = 0;
   if (stopped_) return 0;
@@ -127,82 +73,48 @@ IOStatus InputText::Fill() {
 IOStatus InputText::EndOfFile(bool& at_end) {
   at_end = true;
   if (!file.is_open()) return kStreamNotOpen;
-  if (pos_ == end_) {
+  if (lines_.empty() && pos_ == end_) {
     if (IOStatus status = Fill()) return status;
   }
-  at_end = pos_ == end_;
+  at_end = lines_.empty() && pos_ == end_;
   return 0;
 }
 
 IOStatus InputText::ReadLine(LineText& line, LineFacts& facts) {
   line.clear();
   facts = LineFacts{};
+  LinePiece piece;
+  IOStatus status = NextPiece(RunLines::kNone, 0, piece);
+  line.assign(piece.bytes);
+  facts = LineFacts{piece.cut, piece.ending};
+  return status;
+}
+
+IOStatus InputText::NextPiece(RunLines runs, char watch, LinePiece& piece) {
+  piece = LinePiece{};
   if (!file.is_open()) return kStreamNotOpen;
-  std::size_t taken = 0;
   for (;;) {
-    if (pos_ == end_) {
-      IOStatus status = Fill();
-      if (status != 0 || pos_ == end_) {
-        line.set_size(taken);
-        return status;
-      }
+    piece = lines_.Next(runs, watch);
+    if (piece.kind != LinePiece::kNone || lines_.ended()) return 0;
+    if (pos_ < end_) {
+      lines_.Feed(std::string_view(buffer_.get() + pos_, end_ - pos_));
+      pos_ = end_;
+    } else if (stopped_) {
+      lines_.End();
+    } else if (IOStatus status = Fill()) {
+      return status;
     }
-    const char* from = buffer_.get() + pos_;
-    std::size_t limit = std::min(end_ - pos_, LineText::kMax - taken);
-    std::size_t n = FindLineBreak(from, limit);
-    std::memcpy(line.data() + taken, from, n);
-    taken += n;
-    pos_ += n;
-    line.set_size(taken);
-    if (n < limit) return EndLine(facts);
-    if (taken == LineText::kMax) return SkipRest(facts);
-  }
-}
-
-IOStatus InputText::EndLine(LineFacts& facts) {
-  if (buffer_[pos_++] == '\n') {
-    facts.ending = LineEnding::kFeed;
-    return 0;
-  }
-  facts.ending = LineEnding::kReturn;
-  return SkipLineFeed();
-}
-
-IOStatus InputText::SkipLineFeed() {
-  if (pos_ == end_) {
-    if (IOStatus status = Fill()) return status;
-    if (pos_ == end_) return 0;
-  }
-  if (buffer_[pos_] == '\n') ++pos_;
-  return 0;
-}
-
-IOStatus InputText::SkipRest(LineFacts& facts) {
-  for (;;) {
-    if (pos_ == end_) {
-      if (IOStatus status = Fill()) return status;
-      if (pos_ == end_) return 0;
-    }
-    std::size_t n = FindLineBreak(buffer_.get() + pos_, end_ - pos_);
-    if (n > 0) facts.cut = true;
-    pos_ += n;
-    if (pos_ < end_) return EndLine(facts);
   }
 }
 
 IOStatus InputText::ReadBlock(std::string_view& block) {
-  IOStatus status = Peek(block);
-  pos_ = end_;
-  return status;
-}
-
-IOStatus InputText::Peek(std::string_view& bytes) {
-  bytes = {};
+  block = {};
   if (!file.is_open()) return kStreamNotOpen;
   if (pos_ == end_) {
     if (IOStatus status = Fill()) return status;
   }
-  bytes = std::string_view(buffer_.get() + pos_, end_ - pos_);
+  block = std::string_view(buffer_.get() + pos_, end_ - pos_);
+  pos_ = end_;
   return 0;
 }
 
@@ -220,6 +132,7 @@ IOStatus InputText::Close() {
   pos_ = end_ = 0;
   stopped_ = false;
   ctrl_z_ = AfterCtrlZ::kNothing;
+  lines_.Reset();
   if (!file.is_open()) return kStreamNotOpen;
   return platform::Close(file);
 }
@@ -231,8 +144,8 @@ void OutputText::Attach(platform::File target) {
   used_ = 0;
 }
 
-// A full buffer goes out at once, so writes fall at the same places of the stream however
-// it was cut into texts.
+// A full buffer goes out at once, so the writes fall on whole buffers of the stream, which
+// the system takes fastest, however the stream was cut into texts.
 IOStatus OutputText::WriteText(std::string_view text) {
   if (!file.is_open()) return kStreamNotOpen;
   while (!text.empty()) {

@@ -1,7 +1,6 @@
 // How text leaves and enters the program: messages on the standard error handle, buffered
-// text streams that read and write lines by the DOS rules (carriage return + line feed,
-// Ctrl-Z, 255 characters) and the host's (a bare line feed ends a line too), and StrictIO,
-// which ends the run when a marked operation fails.
+// streams that read files as lines by the line rules and write text, and StrictIO, which
+// ends the run when a marked operation fails.
 #ifndef SHAR_TEXT_TEXT_LINES_H_
 #define SHAR_TEXT_TEXT_LINES_H_
 
@@ -12,6 +11,7 @@
 
 #include "platform/platform.h"
 #include "text/bounded_text.h"
+#include "text/line_splitter.h"
 
 // 0 for success, otherwise the error number of the failed operation.
 using IOStatus = platform::Status;
@@ -26,38 +26,13 @@ constexpr char kCtrlZ = 26;
 // Writes `text` to the standard error handle at once, unbuffered; a failure is ignored.
 void WriteMessage(std::string_view text);
 
-// The index of the first carriage return or line feed among the `n` bytes at `p`, or `n`.
-std::size_t FindLineBreak(const char* p, std::size_t n);
-
-// The index of the first byte equal to `first` that follows a carriage return or a line feed
-// among the `n` bytes at `p`, or `n`: where a line that starts with `first` may begin.
-std::size_t FindLineStart(const char* p, std::size_t n, char first);
-
-// Create mode reads the text of a file as if its NUL bytes were not there: they count toward
-// no 255, end no line and make no line. This hands a text on in pieces without them.
-struct NulFilter {
-  // Takes the next piece of `block` off it and answers that piece without its NUL bytes.
-  std::string_view Next(std::string_view& block);
-  bool seen = false;  // a NUL byte was left out
-
- private:
-  std::string scratch_;
-};
-
-// How a line read ended.
-enum class LineEnding : unsigned char {
-  kTextEnd,  // the end of the text: its last byte, or a Ctrl-Z
-  kReturn,   // a carriage return, and the line feed right after it if there is one
-  kFeed,     // a line feed that no carriage return precedes
-};
-
 // What reading a line found besides its text.
 struct LineFacts {
   bool cut = false;  // longer than 255 characters: the rest up to its end was passed over
   LineEnding ending = LineEnding::kTextEnd;
 };
 
-// A file opened for reading lines.
+// A file opened for reading, as lines or as the blocks they are read from.
 struct InputText {
   InputText();
 
@@ -65,17 +40,17 @@ struct InputText {
   IOStatus Open(const std::string& host_path);
   // Whether no byte is left or the next byte is Ctrl-Z (which is never consumed).
   IOStatus EndOfFile(bool& at_end);
-  // Takes characters up to the next carriage return, line feed or Ctrl-Z, at most 255, then
-  // discards the rest of the line up to and including its end: a line feed, or a carriage
-  // return and a line feed right after it.
+  // The next line by the line rules: at most 255 characters of it, up to the next carriage
+  // return, line feed or Ctrl-Z; the rest of the line up to and including its end, a line
+  // feed or a carriage return and a line feed right after it, is passed over.
   IOStatus ReadLine(LineText& line, LineFacts& facts);
+  // The next line, or a run of lines that `runs` lets through, none starting with `watch`;
+  // kNone at the end of the text.
+  IOStatus NextPiece(RunLines runs, char watch, LinePiece& piece);
   // Takes the bytes that lines would next be read from, as many as the buffer holds: up to
   // the first Ctrl-Z, and empty at the end.
   IOStatus ReadBlock(std::string_view& block);
-  // The same bytes, left in place: Skip takes `n` of them. Reading goes on after them.
-  IOStatus Peek(std::string_view& bytes);
-  void Skip(std::size_t n) { pos_ += n; }
-  // Whether the bytes Peek gives are the last of the text.
+  // Whether the bytes the last ReadBlock gave are the last of the text.
   bool at_last_bytes() const { return stopped_; }
   // Once the text has ended: whether it ended at a Ctrl-Z that more bytes follow. Reads one
   // byte past a Ctrl-Z that ended a read; a failure of that read counts as no more bytes.
@@ -86,20 +61,15 @@ struct InputText {
 
  private:
   IOStatus Fill();
-  // Consumes the line break at the read position and notes how the line ended.
-  IOStatus EndLine(LineFacts& facts);
-  // Discards a line feed that comes next.
-  IOStatus SkipLineFeed();
-  // Discards the rest of a cut line up to and including its end.
-  IOStatus SkipRest(LineFacts& facts);
 
   std::unique_ptr<char[]> buffer_;
-  std::size_t pos_ = 0;
+  std::size_t pos_ = 0;   // the buffer's bytes up to here are handed on
   std::size_t end_ = 0;   // the buffer's bytes end here, or at the first Ctrl-Z
   bool stopped_ = false;  // the file gave its last byte, or a Ctrl-Z: read no more
   // What followed the Ctrl-Z that stopped the reading, if one did.
   enum class AfterCtrlZ { kNothing, kText, kUnknown };  // kUnknown: it was a full read's last byte
   AfterCtrlZ ctrl_z_ = AfterCtrlZ::kNothing;
+  LineSplitter lines_{false};
 };
 
 // A file or standard output written through a buffer.

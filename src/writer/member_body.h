@@ -1,22 +1,21 @@
 // The body of one member's here-document, made from the file's bytes block by block as they
-// are read: the lines the line reader gives, NUL bytes left out, each ended by a carriage
+// are read: the lines the line rules give, NUL bytes left out, each ended by a carriage
 // return and a line feed. Every line is looked at as it passes, so what goes into the
 // archive is always what was checked, whatever the file does while it is read.
 #ifndef SHAR_WRITER_MEMBER_BODY_H_
 #define SHAR_WRITER_MEMBER_BODY_H_
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
 #include "text/bounded_text.h"
+#include "text/line_splitter.h"
 #include "text/text_lines.h"
 
 // The words that end a here-document: SHAR_EOF is number 0, SHAR_EOF_k is number k, for k
 // of at most 18 digits. The number of the word that `line` is, or -1 when it is none.
 std::int64_t WordNumber(std::string_view line);
-constexpr std::size_t kLongestWord = 27;
 // The word of number `number`.
 BoundedText<20> WordText(std::int64_t number);
 
@@ -27,18 +26,13 @@ struct TakenWords {
   std::vector<bool> taken;  // from base on, as far as the largest number noted
 
   void Note(std::int64_t number);
-  // Whether a line equals word `number`, which lies in the window.
-  bool Holds(std::int64_t number) const {
-    return number >= base && number - base < static_cast<std::int64_t>(taken.size()) &&
-           taken[static_cast<std::size_t>(number - base)];
-  }
   // The smallest number of the window that no line equals, or -1 when all are taken.
   std::int64_t SmallestFree() const;
 };
 
 struct BodyCopy {
   // Writes the body to `out` (standard output) unless it is null, and ends the copy before a
-  // line equal to `stop_word` (-1 for none).
+  // line equal to the word `stop_word` (-1 for none).
   BodyCopy(OutputText* out, std::int64_t stop_word) : out(out), stop_word(stop_word) {}
 
   OutputText* out;
@@ -51,36 +45,23 @@ struct BodyCopy {
   // Ends the text: a last line without a line end is written with one. Answers as Add does.
   bool Finish();
   // Whether the bytes taken so far end a line (a read that fails here fails between lines).
-  bool at_line_start() const { return state_ == State::kLineStart; }
+  bool at_line_start() const { return lines_.at_line_start(); }
   // Whether the text held NUL bytes, which the body leaves out.
-  bool nul_left_out() const { return nuls_.seen; }
+  bool nul_left_out() const { return lines_.nul_left_out(); }
 
   long lines = 0;      // lines of the file so far, counted from 1
   long first_cut = 0;  // the number of the first line cut to 255 characters, or 0
 
  private:
-  // Takes text without NUL bytes; answers as Add does.
-  bool AddText(std::string_view text);
-  enum class State { kLineStart, kTaking, kSkipping, kAfterReturn };
-
-  // Looks at the line `line`, number `lines`: answers false when it is the stop word.
-  bool Check(std::string_view line);
-  // Carries on with the held line from `p[i]`; answers the index after its end, or `n`.
-  std::size_t Continue(const char* p, std::size_t n, std::size_t i, bool& stopped);
-  // Ends the held line at `p[at]`, a line break; answers the index after it.
-  std::size_t EndHeld(const char* p, std::size_t n, std::size_t at, bool& stopped);
-  // Writes the held line with its line end; answers false at the stop word.
-  bool WriteHeld();
+  // Writes the lines the bytes taken so far hold; answers false at the stop word.
+  bool WriteLines();
   void Write(std::string_view bytes);
 
-  State state_ = State::kLineStart;
-  std::string held_;  // the line that runs on past the last block, at most 255 characters
-  bool held_cut_ = false;
-  NulFilter nuls_;
+  LineSplitter lines_{true};
 };
 
 // Notes in `taken` the words that the lines of a text equal, NUL bytes left out, block by
-// block as BodyCopy would meet them, but looking only at the lines that start as a word does.
+// block as BodyCopy would meet them, looking only at the lines that start as a word does.
 struct WordSearch {
   explicit WordSearch(TakenWords& taken) : taken(taken) {}
 
@@ -91,15 +72,9 @@ struct WordSearch {
   TakenWords& taken;
 
  private:
-  void AddText(std::string_view text);
-  // Looks at the line that starts at `text[at]`, a word's first byte.
-  void LookAt(std::string_view text, std::size_t at);
-  void Note(std::string_view line);
+  void NoteLines();
 
-  bool at_line_start_ = true;
-  bool pending_ = false;  // a line that may be a word runs on past the last block...
-  std::string line_;      // ...and holds this so far
-  NulFilter nuls_;
+  LineSplitter lines_{true};
 };
 
 #endif  // SHAR_WRITER_MEMBER_BODY_H_

@@ -1,0 +1,100 @@
+// The line rules, over text that arrives in blocks: a line ends at a carriage return (and a
+// line feed right after it) or at a bare line feed, and at the end of the text; a line keeps
+// its first 255 characters and the rest up to its end is passed over. Whoever reads the text
+// stops it at its first Ctrl-Z. This is the one place that looks at line-end bytes.
+#ifndef SHAR_TEXT_LINE_SPLITTER_H_
+#define SHAR_TEXT_LINE_SPLITTER_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// The longest line kept.
+constexpr std::size_t kLongestLine = 255;
+// The size of a piece of text that the NUL rule works on at a time.
+constexpr std::size_t kNulPiece = 64 * 1024;
+
+// The index of the first carriage return or line feed among the `n` bytes at `p`, or `n`.
+std::size_t FindLineBreak(const char* p, std::size_t n);
+
+// How a line ended.
+enum class LineEnding : unsigned char {
+  kTextEnd,  // the end of the text
+  kReturn,   // a carriage return, and the line feed right after it if there is one
+  kFeed,     // a line feed that no carriage return precedes
+};
+
+// Which whole lines may be handed back together, as they stand, in a run.
+enum class RunLines : unsigned char {
+  kNone,       // no runs: every line alone
+  kDos,        // lines of at most 255 characters ended by a carriage return and a line feed
+  kDosOrFeed,  // the same, or ended by a bare line feed
+  kAny,        // any lines at all, whatever their ends and lengths
+};
+
+// What a splitter hands back.
+struct LinePiece {
+  enum Kind : unsigned char {
+    kNone,  // nothing more until more bytes are fed or the text is ended
+    kLine,  // one line: `bytes` is its text, at most 255 characters
+    kRun,   // whole lines as they stand, line ends included
+  };
+  Kind kind = kNone;
+  std::string_view bytes;  // valid until the next call to the splitter
+  long lines = 0;          // how many lines the piece holds (a run of RunLines::kAny: 0)
+  LineEnding ending = LineEnding::kTextEnd;  // a line's end
+  bool cut = false;  // a line that was longer than 255 characters and lost its rest
+};
+
+struct LineSplitter {
+  // `leave_out_nuls`: read the text as if its NUL bytes were not there, as create mode does;
+  // they count toward no 255, end no line and make no line.
+  explicit LineSplitter(bool leave_out_nuls) : leave_out_nuls_(leave_out_nuls) {}
+
+  // The next bytes of the text. What was fed before must all be taken (Next answered kNone).
+  void Feed(std::string_view block);
+  // The text has no more bytes: a line that it still holds ends there.
+  void End() { ended_ = true; }
+  // The next line, or a run of lines that `runs` lets through and whose first bytes are not
+  // `watch` (a line that starts with `watch` always comes alone); kNone when the bytes fed so
+  // far hold no further line, or when the ended text is done.
+  LinePiece Next(RunLines runs, char watch);
+  // Makes the splitter new.
+  void Reset();
+
+  // Whether the bytes taken so far end a line, so that no line is under way.
+  bool at_line_start() const { return state_ == State::kLineStart; }
+  // Whether no byte fed is left to take and no line is under way.
+  bool empty() const { return at_line_start() && pos_ == text_.size() && raw_.empty(); }
+  bool ended() const { return ended_; }
+  // Whether NUL bytes were left out.
+  bool nul_left_out() const { return nul_seen_; }
+
+ private:
+  enum class State { kLineStart, kTaking, kSkipping, kAfterReturn };
+
+  // Makes the next piece of the fed bytes current; answers false when none is left.
+  bool NextText();
+  // Carries on with the line under way; answers true with `piece` when it ended.
+  bool Continue(LinePiece& piece);
+  // Ends the line under way at the line break at `pos_`; answers false when that break is
+  // a carriage return whose line feed may follow in the next bytes.
+  bool EndHeld(LinePiece& piece);
+  LinePiece Held(LineEnding ending);
+  // A line or run starting at `pos_`, a line start; answers false when the line runs on
+  // past the bytes at hand, and holds what is kept of it.
+  bool FromLineStart(RunLines runs, char watch, LinePiece& piece);
+
+  bool leave_out_nuls_;
+  bool nul_seen_ = false;
+  bool ended_ = false;
+  std::string_view raw_;   // fed bytes that the NUL rule has not yet looked at
+  std::string_view text_;  // the bytes at hand
+  std::size_t pos_ = 0;    // how far they are taken
+  std::string scratch_;    // the bytes at hand without their NUL bytes
+  State state_ = State::kLineStart;
+  std::string held_;  // the line under way, at most 255 characters
+  bool held_cut_ = false;
+};
+
+#endif  // SHAR_TEXT_LINE_SPLITTER_H_

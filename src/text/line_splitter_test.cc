@@ -1,0 +1,139 @@
+#include "text/line_splitter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../tests/line_model.h"
+#include "../tests/split_lines.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+std::string Show(const std::vector<ModelLine>& lines) {
+  std::string shown;
+  for (const ModelLine& line : lines)
+    shown += testing::PrintToString(line.text) + (line.cut ? " cut" : "") +
+             (line.feed ? " LF" : "") + "; ";
+  return shown;
+}
+
+const RunLines kAllRuns[] = {RunLines::kNone, RunLines::kDos, RunLines::kDosOrFeed, RunLines::kAny};
+
+// Texts with every kind of line end beside every other, lines of 254 to 256 characters, and
+// lines that start with the watched byte "S".
+std::vector<std::string> Texts() {
+  const std::string a254(254, 'a'), a255(255, 'a'), a256(256, 'a');
+  return {
+      "",
+      "one\r\ntwo\r\n",
+      "one\ntwo\n\nthree",
+      "one\rtwo\r",
+      "a\n\rb\r\n\r\n\n\r\rc",
+      "a\r\nb\nc\rd\r\r\ne",
+      "S\r\nSHAR\r\nxS\r\nS\nS\rS",
+      a254 + "\r\n" + a255 + "\r\n" + a256 + "\r\n" + a255 + "\n" + a256 + "\nx",
+      a255 + "\r" + a256 + "\r" + a255,
+      a256,
+      "x\r\n" + std::string(300, 'S') + "\r\n",
+      // Watched lines right after the edges of the 64-byte blocks that runs are measured in.
+      std::string(62, 'x') + "\r\nS\r\n",
+      std::string(63, 'x') + "\nS\n" + std::string(59, 'y') + "\r\nS\r\n",
+      "\r\n\r\n\r\n",
+      "\n",
+      "\r",
+  };
+}
+
+TEST(LineSplitter, EveryLineEndAtEveryBlockEdge) {
+  for (const std::string& text : Texts()) {
+    const std::string expected = Show(ModelLineFacts(text));
+    for (RunLines runs : kAllRuns) {
+      // Two blocks, cut at every place.
+      for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+        SplitResult split = SplitLines(
+            text, [&](std::size_t i) { return i == 0 && cut > 0 ? cut : text.size(); }, false, runs,
+            'S');
+        EXPECT_EQ(split.broken, "") << testing::PrintToString(text) << " cut at " << cut;
+        EXPECT_EQ(Show(split.lines), expected) << testing::PrintToString(text) << " cut at " << cut;
+      }
+      // Blocks of a few bytes each.
+      for (std::size_t size : {1, 2, 3, 5, 64, 65}) {
+        SplitResult split = SplitLines(
+            text, [&](std::size_t) { return size; }, false, runs, 'S');
+        EXPECT_EQ(split.broken, "") << testing::PrintToString(text) << " blocks of " << size;
+        EXPECT_EQ(Show(split.lines), expected)
+            << testing::PrintToString(text) << " blocks of " << size;
+      }
+    }
+  }
+}
+
+TEST(LineSplitter, RunsOfWholeLines) {
+  // Long texts of plain lines come back in few pieces, whatever ends they have, and every
+  // line that starts with the watched byte comes alone.
+  std::string dos, feeds;
+  for (int i = 0; i < 4000; ++i) {
+    std::string line = (i % 50 == 7 ? "S" : "line ") + std::to_string(i) + std::string(i % 90, '.');
+    dos += line + "\r\n";
+    feeds += line + (i % 2 ? "\n" : "\r\n");
+  }
+  struct Case {
+    std::string text;
+    RunLines runs;
+  };
+  for (const Case& c : {Case{dos, RunLines::kDos}, Case{feeds, RunLines::kDosOrFeed},
+                        Case{feeds, RunLines::kAny}}) {
+    LineSplitter splitter(false);
+    splitter.Feed(c.text);
+    splitter.End();
+    int pieces = 0, alone = 0;
+    for (LinePiece piece; (piece = splitter.Next(c.runs, 'S')).kind != LinePiece::kNone;) {
+      ++pieces;
+      if (piece.kind == LinePiece::kLine) {
+        EXPECT_EQ(piece.bytes[0], 'S');
+        ++alone;
+      }
+    }
+    EXPECT_EQ(alone, 80);
+    EXPECT_LE(pieces, 2 * 80 + 1);
+  }
+  // Bare line feeds are changed by DOS runs, so none of those lines is in one.
+  LineSplitter splitter(false);
+  splitter.Feed("a\nb\n");
+  EXPECT_EQ(splitter.Next(RunLines::kDos, 'S').kind, LinePiece::kLine);
+}
+
+TEST(LineSplitter, LeavesOutNulBytes) {
+  struct Case {
+    std::string text, without;
+  };
+  const Case cases[] = {
+      {"\0a\0\r\0\nb\0\0"s, "a\r\nb"},
+      {"a\r\n\0\0"s, "a\r\n"},
+      {"\0\0\0"s, ""},
+      {std::string(100, '\0') + std::string(255, 'a') + "\0b\n"s, std::string(256, 'a') + "\n"},
+      {std::string(70000, '\0') + "S\0HAR_EOF\0\r\n"s, "SHAR_EOF\r\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string expected = Show(ModelLineFacts(c.without));
+    for (RunLines runs : kAllRuns) {
+      for (std::size_t size : {1, 3, 100000}) {
+        SplitResult split = SplitLines(
+            c.text, [&](std::size_t) { return size; }, true, runs, 'S');
+        EXPECT_EQ(split.broken, "") << testing::PrintToString(c.text);
+        EXPECT_EQ(Show(split.lines), expected) << testing::PrintToString(c.text);
+        EXPECT_TRUE(split.nul_left_out);
+      }
+    }
+    // Kept, they are text like any other byte.
+    SplitResult kept = SplitLines(
+        c.text, [](std::size_t) { return 7; }, false, RunLines::kDos, 'S');
+    EXPECT_EQ(Show(kept.lines), Show(ModelLineFacts(c.text)));
+    EXPECT_FALSE(kept.nul_left_out);
+  }
+}
+
+}  // namespace

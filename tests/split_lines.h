@@ -1,0 +1,72 @@
+// Runs a LineSplitter over a text cut into blocks and gives back the lines it found, runs
+// taken apart by the line model, with every rule a piece must keep checked on the way. The
+// splitter's table tests and the lines fuzzer share it.
+#ifndef SHAR_TESTS_SPLIT_LINES_H_
+#define SHAR_TESTS_SPLIT_LINES_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "line_model.h"
+#include "text/line_splitter.h"
+
+struct SplitResult {
+  std::vector<ModelLine> lines;
+  std::string broken;  // the first rule a piece broke, or empty
+  bool nul_left_out = false;
+};
+
+// `block_size(i)` gives the size of block i (at least 1).
+template <typename BlockSize>
+SHAR_MODEL SplitResult SplitLines(std::string_view text, BlockSize block_size, bool leave_out_nuls,
+                                  RunLines runs, char watch) {
+  LineSplitter splitter(leave_out_nuls);
+  SplitResult result;
+  auto take = [&]() SHAR_MODEL {
+    for (;;) {
+      LinePiece piece = splitter.Next(runs, watch);
+      if (piece.kind == LinePiece::kNone) return;
+      if (piece.kind == LinePiece::kLine) {
+        if (piece.lines != 1 || piece.bytes.size() > 255) result.broken = "a line piece";
+        result.lines.push_back(
+            {std::string(piece.bytes), piece.cut, piece.ending == LineEnding::kFeed});
+        continue;
+      }
+      const std::string run(piece.bytes);
+      const std::vector<ModelLine> lines = ModelLineFacts(run);
+      if (runs == RunLines::kNone || run.empty() || (run.back() != '\n' && run.back() != '\r'))
+        result.broken = "a run holds whole lines";
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!lines[i].text.empty() && lines[i].text[0] == watch)
+          result.broken = "a watched line comes alone";
+        if (runs != RunLines::kAny && lines[i].cut) result.broken = "no cut line in a run";
+      }
+      if (runs == RunLines::kDos || runs == RunLines::kDosOrFeed) {
+        // As it stands: CR LF ends every line, or a bare LF where that is allowed.
+        std::string dos;
+        for (const ModelLine& line : lines) {
+          if (line.feed && runs == RunLines::kDos) result.broken = "a bare LF in a DOS run";
+          dos += line.text + (line.feed ? "\n" : "\r\n");
+        }
+        if (dos != run) result.broken = "a run of DOS lines";
+        if (piece.lines != static_cast<long>(lines.size())) result.broken = "a run's line count";
+      }
+      result.lines.insert(result.lines.end(), lines.begin(), lines.end());
+    }
+  };
+  std::size_t at = 0;
+  for (std::size_t i = 0; at < text.size(); ++i) {
+    std::string_view block = text.substr(at, block_size(i));
+    at += block.size();
+    splitter.Feed(block);
+    take();
+  }
+  splitter.End();
+  take();
+  if (!splitter.empty()) result.broken = "the text is all taken";
+  result.nul_left_out = splitter.nul_left_out();
+  return result;
+}
+
+#endif  // SHAR_TESTS_SPLIT_LINES_H_
