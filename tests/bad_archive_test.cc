@@ -63,7 +63,10 @@ TEST(BadArchives, Table) {
        "#\necho hi\ncat << \\E > A\nx\n\nE\n",
        "hi\r\n  Member: A\r\n",
        {{"A", "x\n\n"}}},
-      {"hundreds of empty Unix lines", "#" + std::string(300, '\n') + "echo hi\n", "hi\r\n", {}},
+      {"hundreds of empty Unix lines",
+       "#" + std::string(300, '\n').append("echo hi\n"),
+       "hi\r\n",
+       {}},
       {"Ctrl-Z first", "\x1A#\r\ncat << \\E > A\r\nx\r\nE\r\n", "", {}},
       {"Ctrl-Z inside a body ends the archive there",
        "#\r\ncat << \\E > A\r\none\r\ntw\x1Ao\r\nE\r\ncat << \\E > B\r\nE\r\n",
@@ -96,7 +99,8 @@ TEST(BadArchives, TenThousandMembers) {
   std::string messages;
   std::vector<std::pair<std::string, std::string>> files;
   for (int i = 0; i < 10000; ++i) {
-    std::string name = "M" + std::to_string(i);
+    std::string name = "M";
+    name += std::to_string(i);
     archive += "cat << \\E > " + name + "\r\n" + name + "\r\nE\r\n";
     messages += "  Member: " + name + "\r\n";
     files.emplace_back(name, name + "\r\n");

@@ -420,6 +420,71 @@ TEST(Outputs, TheArchiveIsNoMemberOfItself) {
   }
 }
 
+TEST(Faults, EachFatalFaultHasItsOwnPlace) {
+  SKIP_ON_WINDOWS("faults come through LD_PRELOAD and file-size limits, which are the host's");
+  // Every operation whose failure ends the run names itself in the report.
+  std::string lines64, lines100, member;
+  for (int i = 0; i < 3000; ++i) {
+    lines64 += std::string(62, 'y') + "\r\n";
+    lines100 += "#" + std::string(97, 'c') + "\r\n";
+    member += std::string(78, 'm') + "\r\n";
+  }
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    RunOptions options;
+    std::string location;
+  };
+  const Case cases[] = {
+      {"standard output is full", {"a.txt"}, {.stdout_path = "/dev/full"}, "0000:0162"},
+      {"a member cannot be opened",
+       {"a.txt"},
+       {.change_file = "a.txt", .change = "fifo"},
+       "011C:012E"},
+      {"a member's read fails between lines",
+       {"lines64.txt"},
+       {.fail_reads_of = "lines64.txt"},
+       "011C:0187"},
+      {"the archive cannot be written", {"member.txt"}, {.file_size_limit = 100000}, "011C:01D3"},
+      {"an archive cannot be opened",
+       {"-u", "t"},
+       {.change_file = "T.SHR", .change = "fifo"},
+       "01E7:003D"},
+      {"an archive's read fails between lines",
+       {"-u", "lines64"},
+       {.fail_reads_of = "LINES64.SHR"},
+       "01E7:0098"},
+      {"an archive's read fails inside a line",
+       {"-u", "lines100"},
+       {.fail_reads_of = "LINES100.SHR"},
+       "01E7:00C6"},
+      {"a member cannot be written", {"-u", "big"}, {.file_size_limit = 100000}, "01E7:0243"},
+      {"a member's last bytes cannot be written",
+       {"-u", "small"},
+       {.file_size_limit = 1000},
+       "01E7:02B1"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    WriteFile(dir / "a.txt", "a\r\n");
+    WriteFile(dir / "lines64.txt", lines64);
+    WriteFile(dir / "member.txt", member);
+    WriteFile(dir / "T.SHR", "#\r\necho hi\r\n");
+    WriteFile(dir / "LINES64.SHR", "#" + lines64.substr(1));
+    WriteFile(dir / "LINES100.SHR", lines100);
+    WriteFile(dir / "BIG.SHR", Crlf({"#", "cat << \\E > BIG"}) + member + Crlf({"E"}));
+    WriteFile(dir / "SMALL.SHR",
+              Crlf({"#", "cat << \\E > SMALL"}) + member.substr(0, 4000) + Crlf({"E"}));
+    RunOptions options = c.options;
+    options.directory = dir.path();
+    RunResult run = RunShar(c.args, options);
+    const std::string report = "Runtime error ";
+    std::size_t at = run.err.find(report);
+    ASSERT_NE(at, std::string::npos) << c.name << ": " << run.err;
+    EXPECT_EQ(run.err.substr(at + report.size() + 3), " at " + c.location + ".\r\n") << c.name;
+  }
+}
+
 TEST(Faults, FullStandardOutput) {
   ScratchDir dir;
   WriteFile(dir / "a.txt", "a\r\n");

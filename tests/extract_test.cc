@@ -179,6 +179,104 @@ TEST(Extract, BodyErrors) {
   });
 }
 
+TEST(Extract, LeadPrefixes) {
+  RunCases({
+      {"five characters are kept whole",
+       {"#", "sed 's/^ABCDE//' << 'E' > A", "ABCDEline", "E"},
+       "  Member: A\r\n",
+       {{"A", "line\r\n"}}},
+      {"a longer prefix is cut to five, and told once",
+       {"#", "sed 's/^ABCDEFG//' << 'E' > A", "ABCDEFGline", "ABCDEFGmore", "E"},
+       "shar:  WARNING!  Lead prefix cut to 5 characters: [ABCDEFG]\r\n  Member: A\r\n",
+       {{"A", "FGline\r\nFGmore\r\n"}}},
+      {"told for each member",
+       {"#", "sed 's/^ABCDEF//' << 'E' > A", "ABCDEFa", "E", "sed 's/^ABCDEF//' << 'E' > B",
+        "ABCDEFb", "E"},
+       "shar:  WARNING!  Lead prefix cut to 5 characters: [ABCDEF]\r\n  Member: A\r\n"
+       "shar:  WARNING!  Lead prefix cut to 5 characters: [ABCDEF]\r\n  Member: B\r\n",
+       {{"A", "Fa\r\n"}, {"B", "Fb\r\n"}}},
+  });
+}
+
+TEST(Extract, ExistingNamesFoundAsOnDisk) {
+  SKIP_ON_WINDOWS("names that differ only in case cannot stand side by side there");
+  // What stands in the directory, the member's name in the archive, and what becomes of it:
+  // a file found under the exact name first, then under the smallest name that upper-cases
+  // to it, is refused; a directory found so cannot be created.
+  struct Case {
+    std::string name;
+    std::vector<std::pair<std::string, bool>> present;  // name, and whether a directory
+    std::string member;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"the exact name", {{"NOTES.TXT", false}}, "notes.txt", "File Exists"},
+      {"another case", {{"notes.txt", false}}, "NOTES.TXT", "File Exists"},
+      {"the exact name wins",
+       {{"NOTES.TXT", true}, {"notes.txt", false}},
+       "notes.txt",
+       "Create error"},
+      {"the exact name, a file, wins",
+       {{"NOTES.TXT", false}, {"notes.txt", true}},
+       "notes.txt",
+       "File Exists"},
+      {"a byte above z as it stands", {{"CAF\xC9.TXT", false}}, "caf\xE9.txt", "File Exists"},
+      {"a byte above z that upper-cases to a letter",
+       {{"Wj.TXT", false}},
+       "w\x8A.txt",
+       "File Exists"},
+      {"a byte above z in another case", {{"caf\xE9.txt", false}}, "CAF\xE9.TXT", "File Exists"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    for (const auto& [name, directory] : c.present) {
+      if (directory)
+        std::filesystem::create_directory(dir / name);
+      else
+        WriteFile(dir / name, "old\r\n");
+    }
+    WriteFile(dir / "T.SHR", Crlf({"#", "cat << \\E > '" + c.member + "'", "new", "E"}));
+    RunResult run = RunShar({"-u", "t"}, {.directory = dir.path()});
+    EXPECT_EQ(run.status, 0) << c.name;
+    std::size_t at = run.err.find("shar: ");
+    at = run.err.find("shar: ", at + 1);
+    at = run.err.find("shar: ", at + 1);
+    ASSERT_NE(at, std::string::npos) << c.name << ": " << run.err;
+    EXPECT_EQ(run.err.substr(at, 6 + c.error.size()), "shar: " + c.error) << c.name;
+    for (const auto& [name, directory] : c.present) {
+      if (!directory) {
+        EXPECT_EQ(ReadFile(dir / name), "old\r\n") << c.name;
+      }
+    }
+  }
+  // Of other cases, the smallest name counts: here always a directory, beside a file that
+  // upper-cases to the same name, whichever of them was made first and whichever order the
+  // directory lists them in.
+  ScratchDir dir;
+  std::vector<std::string> archive = {"#"};
+  std::string expected;
+  bool directory_first = true;
+  for (const std::string word :
+       {"notes", "data", "info", "list", "memo", "plan", "alpha", "beta", "gamma", "delta", "echo",
+        "golf", "hotel", "india", "kilo", "lima"}) {
+    std::string upper = word;
+    for (char& c : upper)
+      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string dos = upper + ".TXT";
+    const std::string directory = std::string(1, upper[0]) + word.substr(1) + ".txt";
+    if (directory_first) std::filesystem::create_directory(dir / directory);
+    WriteFile(dir / (word + ".txt"), "old\r\n");
+    if (!directory_first) std::filesystem::create_directory(dir / directory);
+    directory_first = !directory_first;
+    archive.insert(archive.end(), {"cat << \\E > " + word + ".txt", "new", "E"});
+    expected += "  Member: " + dos + "\r\nshar: Create error: [" + dos +
+                "] Line: " + std::to_string(archive.size() - 2) + "\r\n";
+  }
+  WriteFile(dir / "T.SHR", Crlf(archive));
+  RunResult run = RunShar({"-u", "t"}, {.directory = dir.path()});
+  EXPECT_EQ(run.err, kProcessing + expected);
+}
+
 TEST(Extract, LineNumbersDoNotWrap) {
   std::vector<std::string> lines(39999, "# comment");
   lines.push_back("cat");

@@ -1,6 +1,7 @@
 #include "tests/harness.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <sstream>
 
 #include "tests/scratch.h"
@@ -116,8 +118,25 @@ RunResult RunCommand(const std::vector<std::string>& argv, const RunOptions& opt
   return result;
 }
 
+const std::string& ReachableShar() {
+  static const std::string path = [] {
+    if (kWindowsProgram) return std::string(SHAR_BINARY);
+    // A directory of its own in the temporary directory, which every user can pass through,
+    // removed when the tests end.
+    static ScratchDir place;
+    std::filesystem::permissions(
+        place.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                          std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                          std::filesystem::perms::others_exec);
+    std::string copy = place / "shar";
+    std::filesystem::copy_file(SHAR_BINARY, copy);
+    return copy;
+  }();
+  return path;
+}
+
 RunResult RunShar(const std::vector<std::string>& args, const RunOptions& options) {
-  std::vector<std::string> argv = {SHAR_BINARY};
+  std::vector<std::string> argv = {options.unprivileged ? ReachableShar() : SHAR_BINARY};
   argv.insert(argv.end(), args.begin(), args.end());
   return RunCommand(argv, options);
 }
@@ -155,11 +174,25 @@ bool OnPath(const std::string& program) {
 
 }  // namespace
 
+bool ToolsRequired() {
+  const char* required = std::getenv("SHAR_REQUIRE_TOOLS");
+  return required != nullptr && *required != '\0' && std::string(required) != "0";
+}
+
+bool ToolAtHand(const std::string& program) {
+  if (OnPath(program)) return true;
+  if (ToolsRequired())
+    ADD_FAILURE() << program << " is not installed, and SHAR_REQUIRE_TOOLS asks for every tool";
+  else
+    std::cout << "note: " << program << " is not installed; what needs it is skipped\n";
+  return false;
+}
+
 std::vector<std::vector<std::string>> ArchiveShells() {
   std::vector<std::vector<std::string>> shells = {{"sh"}, {"bash"}};
-  if (OnPath("busybox")) shells.push_back({"busybox", "sh"});
+  if (ToolAtHand("busybox")) shells.push_back({"busybox", "sh"});
   for (const char* shell : {"zsh", "ksh", "mksh", "yash", "posh"})
-    if (OnPath(shell)) shells.push_back({shell});
+    if (ToolAtHand(shell)) shells.push_back({shell});
   return shells;
 }
 

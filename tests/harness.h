@@ -56,7 +56,9 @@ struct RunResult {
 
 // Runs `argv` (argv[0] is looked up on PATH).
 RunResult RunCommand(const std::vector<std::string>& argv, const RunOptions& options);
-// Runs the built shar binary with `args`.
+// The built shar binary, copied where any user can run it, wherever the build is.
+const std::string& ReachableShar();
+// Runs the built shar binary with `args` (the reachable copy for an unprivileged run).
 RunResult RunShar(const std::vector<std::string>& args, const RunOptions& options);
 
 // Whether the tests run as root, where permission faults need an ordinary user.
@@ -71,8 +73,14 @@ std::string DosText(const std::string& lf_text);
 // Files by name, with their contents, in name order.
 using Files = std::vector<std::pair<std::string, std::string>>;
 
+// Whether every tool the tests can use must be there (SHAR_REQUIRE_TOOLS set, as CI sets it).
+bool ToolsRequired();
+// Whether `program` is on PATH. When it is not, the test fails if every tool is required,
+// and otherwise says in its output that what needs it is skipped.
+bool ToolAtHand(const std::string& program);
+
 // The shells that unpack archives in the tests, each as the command that runs a script:
-// sh and bash, and busybox sh, zsh, ksh, mksh, yash and posh where they are installed.
+// sh and bash, and busybox sh, zsh, ksh, mksh, yash and posh where they are at hand.
 std::vector<std::vector<std::string>> ArchiveShells();
 
 // Runs `archive` as a script with `shell` in a new directory: what it printed, and the files

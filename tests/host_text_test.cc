@@ -163,6 +163,34 @@ TEST(HostText, LargeMembersAsTheLineRulesGiveThem) {
   }
 }
 
+TEST(HostText, CutLinesAtTheBufferEdgeAreTold) {
+  // A long member line that starts a little before, at or after the edge of the archive
+  // reader's 64 KiB buffer, its 255th character and its end on either side of it.
+  constexpr long kEdge = 64 * 1024;
+  const std::string head = "#\ncat << \\E > A\n";
+  for (long length : {256L, 300L}) {
+    for (long from : {-300L, -257L, -256L, -255L, -254L, -2L, -1L, 0L, 1L}) {
+      std::string filler;
+      long lines = 0;
+      for (long left = kEdge + from - static_cast<long>(head.size()); left > 0; ++lines) {
+        long line = std::min(left, 100L);
+        filler += std::string(line - 1, 'f') + "\n";
+        left -= line;
+      }
+      ScratchDir dir;
+      WriteFile(dir / "T.SHR", head + filler + std::string(length, 'x') + "\nE\n");
+      RunResult run = RunShar({"-u", "t"}, {.directory = dir.path()});
+      const std::string label = std::to_string(length) + " at " + std::to_string(from);
+      EXPECT_EQ(run.err, kProcessing +
+                             "  Member: A\r\nshar:  WARNING!  Line cut to 255 characters: [A] "
+                             "Line: " +
+                             std::to_string(lines + 3) + "\r\n")
+          << label;
+      EXPECT_TRUE(ReadFile(dir / "A") == filler + std::string(255, 'x') + "\n") << label;
+    }
+  }
+}
+
 TEST(HostText, NamesAndWordsKeptWhole) {
   RunExtractCases({
       {"a period that comes back after the directory goes",
@@ -213,7 +241,7 @@ TEST(HostText, TheFatalReportIsSeen) {
   EXPECT_EQ(to_file.status, 5);
   EXPECT_EQ(to_file.out, report);
   EXPECT_EQ(to_file.err, messages + report);
-  RunResult to_pipe = RunCommand({"sh", "-c", std::string(SHAR_BINARY) + " -u secret | cat"},
+  RunResult to_pipe = RunCommand({"sh", "-c", ReachableShar() + " -u secret | cat"},
                                  {.directory = dir.path(), .unprivileged = true});
   EXPECT_EQ(to_pipe.out, report);
   EXPECT_EQ(to_pipe.err, messages + report);

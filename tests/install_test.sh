@@ -7,6 +7,13 @@ build=$1
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/shar-install-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "install test: $*" >&2; exit 1; }
+# A tool that is not there fails the test when SHAR_REQUIRE_TOOLS asks for every tool, as CI
+# does; otherwise the test says what it leaves out.
+at_hand() {
+  command -v "$1" > /dev/null 2>&1 && return 0
+  case ${SHAR_REQUIRE_TOOLS:-0} in 0 | '') echo "install test: $1 is not installed; $2 is skipped"; return 1 ;; esac
+  fail "$1 is not installed, and SHAR_REQUIRE_TOOLS asks for every tool"
+}
 
 cmake --install "$build" --prefix "$scratch/prefix" > /dev/null
 installed=$(cd "$scratch/prefix" && find . -type f | sort)
@@ -24,7 +31,7 @@ rendered=$(MANWIDTH=80 man -l "$scratch/prefix/share/man/man1/shar.1.gz" 2> /dev
   fail "man -l failed"
 echo "$rendered" | grep -q 'Member: NOTES.TXT' || fail "the manual lacks its examples"
 
-if command -v cpack > /dev/null 2>&1 && command -v dpkg-shlibdeps > /dev/null 2>&1; then
+if at_hand cpack "the package check" && at_hand dpkg-shlibdeps "the package check"; then
   (cd "$build" && cpack -G DEB -B "$scratch/package" > "$scratch/cpack.log" 2>&1) ||
     { cat "$scratch/cpack.log" >&2; fail "cpack failed"; }
   deb=$(ls "$scratch"/package/shar_*.deb)
@@ -33,7 +40,7 @@ if command -v cpack > /dev/null 2>&1 && command -v dpkg-shlibdeps > /dev/null 2>
   [ "$(dpkg-deb -f "$deb" Package)" = shar ] || fail "package name"
   dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "package dependencies"
   dpkg-deb -f "$deb" Description | grep -q 'shell archive' || fail "package description"
-  if command -v lintian > /dev/null 2>&1; then
+  if at_hand lintian "the lintian check"; then
     # As root lintian says so first; that is no finding.
     findings=$(lintian --pedantic "$deb" 2>&1 | grep -v 'running with root privileges') || true
     [ -z "$findings" ] || fail "lintian: $findings"

@@ -66,10 +66,12 @@ std::vector<std::string> LiteralsWithin(const std::string& source, std::size_t a
 // messages or report archive errors, in the body of the fatal report, and the warning prefix.
 std::set<std::string> MessageTexts() {
   std::set<std::string> texts;
-  const std::string calls[] = {"WriteMessage(", "ReportArchiveError(", "Warn(", "void FatalError("};
+  const std::string calls[] = {"WriteMessage(", "ReportError(", "ReportArchiveError(", "Warn(",
+                               "void FatalError("};
   for (const auto& entry : std::filesystem::recursive_directory_iterator(SHAR_SOURCE_DIR "/src")) {
     std::string path = entry.path().string();
-    if (entry.path().extension() != ".cc" || path.find("_test.cc") != std::string::npos) continue;
+    const bool code = entry.path().extension() == ".cc" || entry.path().extension() == ".h";
+    if (!code || path.find("_test.cc") != std::string::npos) continue;
     std::string source = ReadFile(path);
     for (const std::string& call : calls) {
       for (std::size_t at = source.find(call); at != std::string::npos;
@@ -102,17 +104,23 @@ std::string Rendered() {
 }
 
 TEST(Manual, CarriesTheProjectVersion) {
+  // The version that project() in CMakeLists.txt gives, read from there.
+  const std::string lists = ReadFile(SHAR_SOURCE_DIR "/CMakeLists.txt");
+  const std::size_t at = lists.find(" VERSION ", lists.find("project(shar"));
+  ASSERT_NE(at, std::string::npos);
+  const std::string version = lists.substr(at + 9, lists.find_first_of(" )\n", at + 9) - at - 9);
   std::string manual = ReadFile(SHAR_MANUAL);
   std::string first = manual.substr(0, manual.find('\n'));
-  EXPECT_NE(first.find("\"shar " SHAR_VERSION "\""), std::string::npos) << first;
   EXPECT_EQ(first.substr(0, 11), ".TH SHAR 1 ");
+  EXPECT_NE(first.find("\"shar " + version + "\""), std::string::npos)
+      << first << " vs " << version;
 }
 
 TEST(Manual, RendersWithoutAWord) {
   RunResult groff = RunCommand({"groff", "-man", "-Tutf8", "-ww", "-z", SHAR_MANUAL}, {});
   EXPECT_EQ(groff.status, 0);
   EXPECT_EQ(groff.out + groff.err, "");
-  if (RunCommand({"sh", "-c", "command -v mandoc"}, {}).status != 0) GTEST_SKIP() << "no mandoc";
+  if (!ToolAtHand("mandoc")) GTEST_SKIP() << "mandoc is not installed";
   RunResult mandoc = RunCommand({"mandoc", "-Tlint", SHAR_MANUAL}, {});
   EXPECT_EQ(mandoc.out + mandoc.err, "");
 }

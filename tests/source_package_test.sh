@@ -1,8 +1,10 @@
 #!/bin/sh
-# Makes the source tarball with CPack, unpacks it, and builds it and passes its tests there,
-# as someone given only the tarball would.
+# Makes the source tarball with CPack, checks that it holds exactly the files that git tracks
+# (in a git checkout), unpacks it, and builds it and passes its tests there, as someone given
+# only the tarball would.
 set -eu
 build=$1
+source_dir=${2:-}
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/shar-source-XXXXXX")
 # Tests run the program as an ordinary user too, who must reach it.
 chmod 755 "$scratch"
@@ -12,6 +14,15 @@ fail() { echo "source package test: $*" >&2; exit 1; }
 (cd "$build" && cpack -G TGZ --config CPackSourceConfig.cmake -B "$scratch" > "$scratch/cpack.log" 2>&1) ||
   { cat "$scratch/cpack.log" >&2; fail "cpack failed"; }
 tarball=$(ls "$scratch"/shar-*.tar.gz)
+if [ -n "$source_dir" ] && git -C "$source_dir" rev-parse --show-toplevel > /dev/null 2>&1; then
+  packed=$(tar -tzf "$tarball" | grep -v '/$' | sed 's|^[^/]*/||' | LC_ALL=C sort)
+  tracked=$(git -C "$source_dir" ls-files | LC_ALL=C sort)
+  [ "$packed" = "$tracked" ] ||
+    fail "the tarball does not hold exactly the tracked files: $(echo "$packed" > "$scratch/packed";
+      echo "$tracked" | diff "$scratch/packed" - | grep '^[<>]' | head -5)"
+else
+  echo "source package test: not a git checkout, so the tarball's list is not checked"
+fi
 tar -xzf "$tarball" -C "$scratch"
 source=$(ls -d "$scratch"/shar-*/)
 [ -f "$source/LICENSE" ] || fail "no LICENSE in the tarball"

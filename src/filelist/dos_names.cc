@@ -71,6 +71,18 @@ bool MatchPart(std::string_view pattern, std::string_view text) {
   return text.size() <= pattern.size();
 }
 
+// Whether `name` matches `pattern`, name and extension apart.
+bool MatchName(std::string_view pattern, std::string_view name) {
+  std::size_t pattern_period = pattern.find('.');
+  std::size_t name_period = name.find('.');
+  std::string_view pattern_extension =
+      pattern_period == std::string_view::npos ? "" : pattern.substr(pattern_period + 1);
+  std::string_view name_extension =
+      name_period == std::string_view::npos ? "" : name.substr(name_period + 1);
+  return MatchPart(pattern.substr(0, pattern_period), name.substr(0, name_period)) &&
+         MatchPart(pattern_extension, name_extension);
+}
+
 // Control characters are in no DOS name.
 bool HoldsControl(std::string_view name) {
   return std::any_of(name.begin(), name.end(), [](char c) {
@@ -84,6 +96,15 @@ bool NormalFile(const platform::EntryFacts& facts) {
   return facts.kind == platform::EntryFacts::kFile && !facts.hidden && !facts.system;
 }
 
+// Adds the stored name `name` to the remembered names.
+void Remember(WorkingDirectory& directory, const std::string& name) {
+  directory.names.insert(name);
+  std::string folded(name.size(), '\0');
+  UpperBytes(name, folded.data());
+  auto [slot, added] = directory.folded.try_emplace(folded, name);
+  if (!added && name < slot->second) slot->second = name;
+}
+
 // Reads the current directory's names into `directory` unless they are known already and the
 // directory has not changed since.
 void Refresh(WorkingDirectory& directory) {
@@ -94,28 +115,24 @@ void Refresh(WorkingDirectory& directory) {
     return;
   }
   if (directory.loaded && directory.stamp == stamp) return;
+  directory.names.clear();
   directory.folded.clear();
   std::vector<std::string> names;
   platform::ListNames(".", names);
-  std::string folded;
-  for (const std::string& name : names) {
-    folded.resize(name.size());
-    UpperBytes(name, folded.data());
-    auto [slot, added] = directory.folded.try_emplace(folded, name);
-    if (!added && name < slot->second) slot->second = name;
-  }
+  for (const std::string& name : names)
+    Remember(directory, name);
   directory.loaded = true;
   directory.stamp = stamp;
 }
 
 // The name under which the current directory holds `name`, looked up as LookupComponent does,
-// and whether the remembered names hold it. They answer for the exact name too: `name` is
-// upper case, so it is the smallest of all names that upper-case to it, and the one
-// remembered when it exists.
+// and whether the remembered names hold it.
 std::string ResolveMember(WorkingDirectory& directory, std::string_view name, bool& known) {
   std::string wanted(name);
   if (directory.absent != wanted) Refresh(directory);
   directory.absent.clear();
+  known = true;
+  if (directory.names.contains(wanted)) return wanted;
   auto found = directory.folded.find(wanted);
   known = found != directory.folded.end();
   return known ? found->second : wanted;
@@ -126,15 +143,7 @@ std::string ResolveMember(WorkingDirectory& directory, std::string_view name, bo
 bool WildcardMatch(std::string_view pattern, std::string_view disk) {
   std::string folded(disk.size(), '\0');
   UpperBytes(disk, folded.data());
-  std::string_view name = folded;
-  std::size_t pattern_period = pattern.find('.');
-  std::size_t name_period = name.find('.');
-  std::string_view pattern_extension =
-      pattern_period == std::string_view::npos ? "" : pattern.substr(pattern_period + 1);
-  std::string_view name_extension =
-      name_period == std::string_view::npos ? "" : name.substr(name_period + 1);
-  return MatchPart(pattern.substr(0, pattern_period), name.substr(0, name_period)) &&
-         MatchPart(pattern_extension, name_extension);
+  return MatchName(pattern, disk) || MatchName(pattern, folded);
 }
 
 platform::Status SearchFirst(std::string_view pattern, unsigned mask, DirectorySearch& search,
@@ -184,10 +193,9 @@ platform::Status CreateMember(WorkingDirectory& directory, std::string_view name
   bool known = false;
   std::string host = ResolveMember(directory, name, known);
   if (platform::Status status = platform::CreateExclusive(host, file)) return status;
-  // Keep the remembered names true without listing the directory again. The name made is
-  // the upper-case name asked for: any other case of it would have been found and refused.
+  // Keep the remembered names true without listing the directory again.
   if (directory.loaded) {
-    directory.folded.try_emplace(host, host);
+    Remember(directory, host);
     platform::StampCurrentDirectory(directory.stamp);
   }
   return 0;

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/platform.h"
@@ -43,7 +44,8 @@ platform::Status SearchFirst(std::string_view pattern, unsigned mask, DirectoryS
 platform::Status SearchNext(DirectorySearch& search, SearchResult& result);
 
 // Whether the name part `disk`, the way the file system stores it, matches the DOS wildcard
-// pattern `pattern` (upper case, "*" and "?" in either half of a NAME.EXT form).
+// pattern `pattern` (upper case, "*" and "?" in either half of a NAME.EXT form), as it
+// stands or upper-cased.
 bool WildcardMatch(std::string_view pattern, std::string_view disk);
 
 // The current directory, where extract mode creates its member files. It remembers the names
@@ -52,7 +54,9 @@ bool WildcardMatch(std::string_view pattern, std::string_view disk);
 struct WorkingDirectory {
   bool loaded = false;
   platform::DirectoryStamp stamp;
-  // UpperText of a stored name, then the smallest stored name with that form.
+  // Every stored name, and for UpperText of a stored name the smallest stored name with that
+  // form: a name is found as it stands first, then without regard to case.
+  std::unordered_set<std::string> names;
   std::unordered_map<std::string, std::string> folded;
   // The name that the last probe found absent right after looking at the directory: its
   // creation, which comes next, needs no second look.

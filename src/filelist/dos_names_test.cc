@@ -100,6 +100,11 @@ TEST(WildcardMatch, DosRules) {
       {"A??", "a", true},
       {"A??", "abcd", false},
       {"\xC9.TXT", "\xE9.txt", true},  // bytes above 127 fold as UpperText does
+      // The name as it stands matches too, where upper-casing it again would change it.
+      {"\xC9.TXT", "\xC9.TXT", true},
+      {"Wj.TXT", "Wj.TXT", true},
+      {"W?.TXT", "W\xC9.TXT", true},
+      {"\xC9.TXT", "\xC9.txt", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(WildcardMatch(c.pattern, c.disk), c.expected) << c.pattern << " vs " << c.disk;

@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr std::string_view kWarning = "shar:  WARNING!  ";
-
 // A name that starts with a period would make a hidden file: the period becomes "_", with a
 // warning that shows the name before the change.
 void ReplaceLeadingPeriod(BoundedText<79>& candidate) {
@@ -62,7 +60,16 @@ void Member::ParseLeadChars() {
   if (pattern == 0) return;
   int start = pattern + 3;
   int end = FindText("//", line);
-  if (end > start) lead_chars.assign(line.substr(start - 1, end - start));
+  if (end > start) {
+    std::string_view prefix = line.substr(start - 1, end - start);
+    lead_chars.assign(prefix);
+    // A shell strips the whole prefix; only its first five characters can be kept here.
+    if (prefix.size() > lead_chars.kMax) {
+      WriteMessage(
+          Join({kWarning, "Lead prefix cut to 5 characters: ", Bracketed(prefix).view(), kLineEnd})
+              .view());
+    }
+  }
   if (lead_chars.empty()) reader.ReportArchiveError("s/ Leading char error");
 }
 

@@ -1,22 +1,17 @@
 #include "text/text_helpers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
 void UpperBytes(std::string_view text, char* out) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    out[i] = static_cast<char>(c >= 97 ? c - 32 : c);
-  }
+  std::transform(text.begin(), text.end(), out, UpperByte);
 }
 
 bool FoldedEqual(std::string_view disk, std::string_view wanted) {
-  if (disk.size() != wanted.size()) return false;
-  for (std::size_t i = 0; i < disk.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(disk[i]);
-    if (static_cast<char>(c >= 97 ? c - 32 : c) != wanted[i]) return false;
-  }
-  return true;
+  return disk.size() == wanted.size() &&
+         std::equal(disk.begin(), disk.end(), wanted.begin(),
+                    [](char d, char w) { return UpperByte(d) == w; });
 }
 
 BoundedText<20> NextToken(std::string_view text, int start, char stop) {

@@ -11,6 +11,11 @@
 // 128..255 become 96..223); other bytes stay. The result has the size of the input.
 template <std::size_t Max>
 BoundedText<Max> UpperText(const BoundedText<Max>& text);
+// The same for one byte.
+inline char UpperByte(char c) {
+  unsigned char code = static_cast<unsigned char>(c);
+  return static_cast<char>(code >= 97 ? code - 32 : code);
+}
 // The same on a raw view, writing into `out` (which must hold text.size() bytes).
 void UpperBytes(std::string_view text, char* out);
 // Whether UpperText of `disk` equals `wanted` (which is already upper-cased).

@@ -35,10 +35,8 @@ TEST(FindText, Cases) {
       {"exit ", "if then else fi test echo export cat sed exit ", 42},
       {"xyz", "if then else fi", 0},
   };
-  for (const Case& c : cases) {
+  for (const Case& c : cases)
     EXPECT_EQ(FindText(c.pattern, c.text), c.expected) << c.pattern << " in " << c.text;
-    EXPECT_EQ(NaiveFind(c.pattern, c.text), c.expected) << c.pattern << " in " << c.text;
-  }
 }
 
 TEST(FindText, AgreesWithNaiveSearchOnSmallAlphabet) {

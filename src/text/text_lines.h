@@ -23,6 +23,9 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kStreamBuffer = 64 * 1024;  // bytes a stream reads or writes at a time
 constexpr char kCtrlZ = 26;
 
+// What every warning starts with.
+constexpr std::string_view kWarning = "shar:  WARNING!  ";
+
 // Writes `text` to the standard error handle at once, unbuffered; a failure is ignored.
 void WriteMessage(std::string_view text);
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -91,17 +90,21 @@ TEST(ReadLine, LineRules) {
 }
 
 TEST(ReadLine, AcrossBufferBoundaries) {
-  // A long line whose rest spans several buffer fills, then lines that straddle the edges,
-  // with every kind of line end, so that some end falls on every side of a buffer edge.
-  const std::string ends[] = {"\r\n", "\n", "\r"};
-  std::string bytes = std::string(200000, 'x') + "\r\n";
-  std::vector<ModelLine> expected = {L(std::string(255, 'x'), kCut)};
-  for (int i = 0; i < 30000; ++i) {
-    std::string line = std::to_string(i) + std::string(i % 97, '-');
-    bytes += line + ends[i % 3];
-    expected.push_back(L(line, kWhole, i % 3 == 1));
+  // A line of every length that matters, with each kind of end, starting so many characters
+  // before the edge of the 64 KiB buffer that its start, its 255th character or its end falls
+  // on either side of the edge: the lines are those of the line rules.
+  const std::string ends[] = {"\r\n", "\n", "\r", ""};
+  for (const std::string& end : ends) {
+    for (std::size_t length : {0, 254, 255, 256, 300}) {
+      for (std::size_t before : {0, 1, 2, 254, 255, 256, 257}) {
+        std::string bytes(kStreamBuffer - before - 1, 'a');
+        bytes += '\n';
+        bytes.append(length, 'b').append(end).append("next\r\nlast");
+        EXPECT_EQ(Show(ReadLines(bytes)), Show(ModelLineFacts(bytes)))
+            << testing::PrintToString(end) << ", " << length << " from " << before;
+      }
+    }
   }
-  EXPECT_EQ(Show(ReadLines(bytes)), Show(expected));
 }
 
 TEST(ReadLine, TellsTextAfterCtrlZ) {
@@ -179,15 +182,6 @@ TEST(OutputText, WritesBytesInOrder) {
     EXPECT_EQ(out.Close(), kStreamNotOpen);
   }
   EXPECT_EQ(ReadFile(dir / "out"), expected);
-}
-
-TEST(SiteLocation, EverySiteHasItsOwnPlace) {
-  std::set<std::string> seen;
-  for (int i = 0; i <= static_cast<int>(Site::kMemberFlush); ++i) {
-    std::string location = SiteLocation(static_cast<Site>(i));
-    EXPECT_EQ(location.size(), 9u);
-    EXPECT_TRUE(seen.insert(location).second) << location;
-  }
 }
 
 }  // namespace

@@ -19,7 +19,6 @@ constexpr std::string_view kHeaderBlock[] = {
 constexpr std::string_view kCreationLine =
     "# This archive created: Mon Apr 1 00:00:01 2001 by Sam Quirk";
 constexpr std::string_view kTrailer[] = {"#\tEnd of shell archive", "exit 0"};
-constexpr std::string_view kWarning = "shar:  WARNING!  ";
 
 // Reads the open file to its end through `copy`. Answers false when a read failed inside a
 // line or `copy` met its stop word; a read that fails between two lines is the failed

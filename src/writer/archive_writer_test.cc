@@ -17,7 +17,9 @@ std::string DelimiterFor(const std::vector<std::string>& contents) {
   ScratchDir dir;
   FileList files;
   for (std::size_t i = 0; i < contents.size(); ++i) {
-    std::string path = dir / ("f" + std::to_string(i));
+    std::string name = "f";
+    name += std::to_string(i);
+    std::string path = dir / name;
     WriteFile(path, contents[i]);
     files.entries.push_back(FileEntry{{contents[i].size(), "f", path, {}}, {}});
   }
