@@ -412,8 +412,9 @@ TEST(Outputs, TheArchiveIsNoMemberOfItself) {
   };
   for (const Case& c : cases) {
     WriteFile(dir / "0.shr", numbers);
+    // An archive that packs itself would grow until the disk is full: the limit stops it.
     RunResult run = RunCommand({"sh", "-c", std::string(SHAR_BINARY) + " " + c.command},
-                               {.directory = dir.path()});
+                               {.directory = dir.path(), .file_size_limit = 4 << 20});
     EXPECT_EQ(run.status, 0) << c.command;
     EXPECT_EQ(run.err, c.err) << c.command;
     EXPECT_EQ(ReadFile(dir / "0.shr"), c.expected) << c.command;

@@ -51,6 +51,10 @@ SHAR_MODEL SplitResult SplitLines(std::string_view text, BlockSize block_size, b
         }
         if (dos != run) result.broken = "a run of DOS lines";
         if (piece.lines != static_cast<long>(lines.size())) result.broken = "a run's line count";
+        bool feeds = false;
+        for (const ModelLine& line : lines)
+          feeds = feeds || line.feed;
+        if (piece.feeds != feeds) result.broken = "a run tells whether a line ends with a LF";
       }
       result.lines.insert(result.lines.end(), lines.begin(), lines.end());
     }

@@ -146,13 +146,13 @@ bool WildcardMatch(std::string_view pattern, std::string_view disk) {
   return MatchName(pattern, disk) || MatchName(pattern, folded);
 }
 
-platform::Status SearchFirst(std::string_view pattern, unsigned mask, DirectorySearch& search,
+platform::Status SearchFirst(std::string_view pattern, DirectorySearch& search,
                              SearchResult& result) {
   search = DirectorySearch{};
   DosPath path = ParseDosPath(pattern);
   // A pattern ending in a separator names a directory, never a file.
   bool names_file = !pattern.empty() && !IsSeparator(pattern.back()) && !path.components.empty();
-  if (mask != kNormalFiles || !names_file || HoldsNul(pattern)) return platform::kFileNotFound;
+  if (!names_file || HoldsNul(pattern)) return platform::kFileNotFound;
   std::string_view last = path.components.back();
   search.host_directory = ResolveComponents(path, path.components.size() - 1);
   std::vector<std::string> names;

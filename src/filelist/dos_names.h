@@ -15,10 +15,6 @@
 
 #include "platform/platform.h"
 
-// The attribute mask of the file selection: read-only (1) plus archive (32) files, never
-// hidden or system files, directories or devices.
-constexpr unsigned kNormalFiles = 33;
-
 // One file found by the directory search.
 struct SearchResult {
   std::uint64_t size = 0;
@@ -38,7 +34,9 @@ struct DirectorySearch {
 // `result` with the first match and answers 0, or answers kFileNotFound when there is none.
 // A drive prefix names that drive (on a system without drives, the current directory), a
 // leading "\" or "/" the root, and every directory is looked up without regard to case.
-platform::Status SearchFirst(std::string_view pattern, unsigned mask, DirectorySearch& search,
+// The search delivers what the DOS attribute mask 33 does: ordinary files, read-only or not,
+// never hidden or system files, directories or devices.
+platform::Status SearchFirst(std::string_view pattern, DirectorySearch& search,
                              SearchResult& result);
 // Fills `result` with the next match and answers 0, or answers kFileNotFound.
 platform::Status SearchNext(DirectorySearch& search, SearchResult& result);

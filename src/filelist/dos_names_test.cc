@@ -63,7 +63,7 @@ std::vector<std::string> Search(const std::string& pattern, bool paths = false) 
   std::vector<std::string> matches;
   DirectorySearch search;
   SearchResult found;
-  for (int status = SearchFirst(pattern, kNormalFiles, search, found); status == 0;
+  for (int status = SearchFirst(pattern, search, found); status == 0;
        status = SearchNext(search, found))
     matches.push_back(paths ? found.host_path : found.name);
   return matches;
@@ -172,7 +172,7 @@ TEST(DirectorySearch, DeliversOnlyWhatDosCouldHold) {
 
   DirectorySearch search;
   SearchResult found;
-  ASSERT_EQ(SearchFirst(base + "/B.TXT", kNormalFiles, search, found), 0);
+  ASSERT_EQ(SearchFirst(base + "/B.TXT", search, found), 0);
   EXPECT_EQ(found.size, 1u);
   EXPECT_EQ(found.host_path, base + "/b.txt");
   EXPECT_EQ(SearchNext(search, found), platform::kFileNotFound);
@@ -195,7 +195,7 @@ TEST(DirectorySearch, DeliversOnlyWhatDosCouldHold) {
   EXPECT_TRUE(SearchNames(base + "/NOWHERE/*.*").empty());
   DirectorySearch search;
   SearchResult found;
-  ASSERT_EQ(SearchFirst(base + "/B.TXT", kNormalFiles, search, found), 0);
+  ASSERT_EQ(SearchFirst(base + "/B.TXT", search, found), 0);
   EXPECT_EQ(found.size, 1u);
   EXPECT_EQ(found.host_path, base + "/b.txt");
 }

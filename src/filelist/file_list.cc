@@ -11,8 +11,8 @@ void AddMatches(const BoundedText<79>& pattern, FileList& list) {
   BoundedText<67> directory = SplitPath(pattern.view()).directory;
   DirectorySearch search;
   SearchResult found;
-  for (platform::Status status = SearchFirst(pattern.view(), kNormalFiles, search, found);
-       status == 0; status = SearchNext(search, found)) {
+  for (platform::Status status = SearchFirst(pattern.view(), search, found); status == 0;
+       status = SearchNext(search, found)) {
     if (found.size != 0) list.entries.push_back(FileEntry{std::move(found), directory});
   }
 }
@@ -32,7 +32,7 @@ void BuildFileList(const ArgTable& args, FileList& list, OutputText& standard_ou
 std::vector<std::string> LeaveOutFile(FileList& list, const platform::FileIdentity& identity) {
   std::vector<std::string> paths;
   std::erase_if(list.entries, [&](const FileEntry& entry) {
-    if (entry.found.identity != identity) return false;
+    if (!platform::SameFile(entry.found.identity, identity)) return false;
     paths.push_back(EntryPath(entry));
     return true;
   });

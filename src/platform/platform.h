@@ -70,13 +70,15 @@ Status WriteAll(File file, std::string_view bytes);
 // Closes the handle and marks it closed; closing a closed handle fails.
 Status Close(File& file);
 
-// Which file on disk a path or handle leads to: two names of one file, links and hard links
-// included, have equal identities.
+// Which file on disk a path or handle leads to.
 struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t index = 0;
-  bool operator==(const FileIdentity&) const = default;
+  bool device_known = true;  // Wine cannot tell the volume of a handle it was given
 };
+// Whether two identities are of one file: two names of one file, links and hard links
+// included, are.
+bool SameFile(const FileIdentity& a, const FileIdentity& b);
 // Answers false when the handle writes to no file on disk (a pipe, a terminal, a device).
 bool IdentifyFile(File file, FileIdentity& identity);
 

@@ -129,6 +129,10 @@ Status Close(File& file) {
   return 0;
 }
 
+bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+  return a.device == b.device && a.index == b.index;
+}
+
 bool IdentifyFile(File file, FileIdentity& identity) {
   struct stat st;
   if (fstat(Descriptor(file), &st) != 0 || !S_ISREG(st.st_mode)) return false;

@@ -46,9 +46,9 @@ TEST(File, ReadWriteAndIdentity) {
   ASSERT_TRUE(platform::Describe(dir / "out", out));
   ASSERT_TRUE(platform::Describe(dir / "link", link));
   ASSERT_TRUE(platform::Describe(dir / "other", other));
-  EXPECT_EQ(out.identity, written);
-  EXPECT_EQ(link.identity, written);
-  EXPECT_NE(other.identity, written);
+  EXPECT_TRUE(platform::SameFile(out.identity, written));
+  EXPECT_TRUE(platform::SameFile(link.identity, written));
+  EXPECT_FALSE(platform::SameFile(other.identity, written));
   EXPECT_EQ(platform::Close(file), 0);
   EXPECT_EQ(ReadFile(dir / "out"), "first second");
 

@@ -6,6 +6,7 @@
 #include <shellapi.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/platform.h"
 
@@ -75,10 +76,16 @@ bool OpenIfClosed(DWORD which, DWORD access) {
   return true;
 }
 
-FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& information) {
-  return FileIdentity{
-      information.dwVolumeSerialNumber,
-      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+// Which file the handle is; a volume of serial 0 is one that Wine cannot tell.
+bool IdentityOf(HANDLE handle, FileIdentity& identity) {
+  FILE_ID_INFO information;
+  if (!GetFileInformationByHandleEx(handle, FileIdInfo, &information, sizeof information))
+    return false;
+  std::uint64_t index = 0;
+  std::memcpy(&index, information.FileId.Identifier, sizeof index);
+  identity =
+      FileIdentity{information.VolumeSerialNumber, index, information.VolumeSerialNumber != 0};
+  return true;
 }
 
 }  // namespace
@@ -171,13 +178,12 @@ Status Close(File& file) {
   return CloseHandle(handle) ? 0 : DosError(GetLastError(), kGeneralFailure);
 }
 
+bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+  return a.index == b.index && (a.device == b.device || !a.device_known || !b.device_known);
+}
+
 bool IdentifyFile(File file, FileIdentity& identity) {
-  BY_HANDLE_FILE_INFORMATION information;
-  if (GetFileType(Handle(file)) != FILE_TYPE_DISK ||
-      !GetFileInformationByHandle(Handle(file), &information))
-    return false;
-  identity = IdentityOf(information);
-  return true;
+  return GetFileType(Handle(file)) == FILE_TYPE_DISK && IdentityOf(Handle(file), identity);
 }
 
 Status CreateExclusive(const std::string& host_path, File& file) {
@@ -242,13 +248,13 @@ bool Describe(const std::string& host_path, EntryFacts& facts) {
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     BY_HANDLE_FILE_INFORMATION information;
     bool known = target != INVALID_HANDLE_VALUE && GetFileInformationByHandle(target, &information);
+    if (known) IdentityOf(target, facts.identity);
     if (target != INVALID_HANDLE_VALUE) CloseHandle(target);
-    if (!known && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
-    if (known) {
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+      if (!known) return false;
       attributes = information.dwFileAttributes;
       size =
           (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
-      facts.identity = IdentityOf(information);
     }
   }
   facts.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryFacts::kDirectory

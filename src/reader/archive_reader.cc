@@ -19,8 +19,8 @@ void ProcessArchive(Reader& reader, const FileEntry& entry) {
   StrictIO(reader.out, reader.input.Close(), Site::kArchiveClose);
 }
 
-}  // namespace
-
+// Drops the "-U" entry and names the archives: ".SHR" added where a name has no period,
+// "*.SHR" when there are none.
 void RewriteArchiveNames(ArgTable& args) {
   if (args.count == 1) {
     args.entries[0].assign("*.SHR");
@@ -35,6 +35,8 @@ void RewriteArchiveNames(ArgTable& args) {
     if (FindChar('.', args.entries[i].view()) == 0) args.entries[i].append(".SHR");
   }
 }
+
+}  // namespace
 
 void ArchiveReader(Shar& shar) {
   RewriteArchiveNames(shar.args);

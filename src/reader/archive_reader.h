@@ -3,7 +3,6 @@
 #ifndef SHAR_READER_ARCHIVE_READER_H_
 #define SHAR_READER_ARCHIVE_READER_H_
 
-#include "filelist/arg_table.h"
 #include "filelist/run_state.h"
 
 // Turns the arguments after "-U" into archive names (".SHR" added where a name has no period,
@@ -11,8 +10,5 @@
 // skips the lines before the first one that starts with "#" or ":", interprets the rest and
 // closes it.
 void ArchiveReader(Shar& shar);
-
-// Drops the "-U" entry and names the archives as above.
-void RewriteArchiveNames(ArgTable& args);
 
 #endif  // SHAR_READER_ARCHIVE_READER_H_

@@ -158,7 +158,7 @@ BodyEnd Member::CopyMemberBody() {
       cut_told = true;
     }
     WriteRun(line);
-    WriteRun(piece.ending == LineEnding::kFeed ? "\n" : kLineEnd);
+    WriteRun(WrittenEnd(piece.ending));
   }
 }
 

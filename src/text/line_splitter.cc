@@ -68,6 +68,7 @@ struct DosRun {
   char watch;
   std::size_t start = 0;
   long lines = 0;
+  bool bare_feeds = false;  // a line it holds ends with a bare line feed
 
   // Takes the line break at `at`. Answers false when the run ends at `start`: before a line
   // that it cannot hold, or before a line that starts with `watch`.
@@ -80,6 +81,8 @@ struct DosRun {
       ++next;
     } else if (!feeds) {
       return false;
+    } else {
+      bare_feeds = true;
     }
     ++lines;
     start = next;
@@ -102,16 +105,19 @@ struct DosRun {
         i + first_feed > start + kLongestLine)
       return false;
     lines += CountBits(m.feeds);
+    bare_feeds = bare_feeds || (m.feeds & ~after_returns) != 0;
     if (m.feeds != 0) start = i + Highest(m.feeds) + 1;
     return true;
   }
 };
 
 // The end of the longest run of whole DOS lines at the start of the `n` bytes at `p`, a line
-// start; `lines` tells how many.
-std::size_t FindDosRun(const char* p, std::size_t n, bool feeds, char watch, long& lines) {
+// start; `lines` tells how many, `bare_feeds` whether one ends with a bare line feed.
+std::size_t FindDosRun(const char* p, std::size_t n, bool feeds, char watch, long& lines,
+                       bool& bare_feeds) {
   DosRun run{p, n, feeds, watch};
   lines = 0;
+  bare_feeds = false;
   if (n > 0 && p[0] == watch) return 0;
   std::size_t i = 0;
   bool going = true;
@@ -130,6 +136,7 @@ std::size_t FindDosRun(const char* p, std::size_t n, bool feeds, char watch, lon
   for (; going && i < n; ++i)
     if (IsBreak(p[i])) going = run.Take(i);
   lines = run.lines;
+  bare_feeds = run.bare_feeds;
   return run.start;
 }
 
@@ -185,6 +192,35 @@ std::size_t FindLineBreak(const char* p, std::size_t n) {
   for (; i < n; ++i)
     if (IsBreak(p[i])) return i;
   return n;
+}
+
+std::size_t CopyAsDosLines(const char* p, std::size_t n, char* out, bool& return_before) {
+  std::size_t from = 0;  // the bytes from here on are not yet copied
+  std::size_t written = 0;
+  // Copies what comes before the bare line feed at `feed`, and the line end.
+  auto end_line = [&](std::size_t feed) {
+    std::memcpy(out + written, p + from, feed - from);
+    written += feed - from;
+    out[written++] = '\r';
+    out[written++] = '\n';
+    from = feed + 1;
+  };
+  std::uint64_t before = return_before ? 1 : 0;
+  std::size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    const ByteMasks m = Masks(p + i, 0);
+    for (std::uint64_t bare = m.feeds & ~((m.returns << 1) | before); bare != 0; bare &= bare - 1)
+      end_line(i + Lowest(bare));
+    before = m.returns >> 63;
+  }
+  for (; i < n; ++i) {
+    if (p[i] == '\n' && before == 0) end_line(i);
+    before = p[i] == '\r';
+  }
+  std::memcpy(out + written, p + from, n - from);
+  written += n - from;
+  return_before = before != 0;
+  return written;
 }
 
 void LineSplitter::Feed(std::string_view block) {
@@ -281,9 +317,11 @@ bool LineSplitter::FromLineStart(RunLines runs, char watch, LinePiece& piece) {
   }
   if (as_it_stands && (k == 0 || p[0] != watch)) {
     long lines = 0;
-    const std::size_t end =
-        next + FindDosRun(p + next, n - next, runs == RunLines::kDosOrFeed, watch, lines);
+    bool bare_feeds = false;
+    const std::size_t end = next + FindDosRun(p + next, n - next, runs == RunLines::kDosOrFeed,
+                                              watch, lines, bare_feeds);
     piece = LinePiece{LinePiece::kRun, {p, end}, lines + 1};
+    piece.feeds = bare_feeds || ending == LineEnding::kFeed;
     pos_ += end;
     return true;
   }

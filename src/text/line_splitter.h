@@ -17,6 +17,12 @@ constexpr std::size_t kNulPiece = 64 * 1024;
 // The index of the first carriage return or line feed among the `n` bytes at `p`, or `n`.
 std::size_t FindLineBreak(const char* p, std::size_t n);
 
+// Copies the `n` bytes at `p` to `out`, which has room for 2 * `n`, with a carriage return
+// put before each line feed that no carriage return precedes; `return_before` tells whether
+// the byte before `p` is a carriage return, and then whether the last byte copied is one.
+// Answers how many bytes it wrote.
+std::size_t CopyAsDosLines(const char* p, std::size_t n, char* out, bool& return_before);
+
 // How a line ended.
 enum class LineEnding : unsigned char {
   kTextEnd,  // the end of the text
@@ -43,7 +49,8 @@ struct LinePiece {
   std::string_view bytes;  // valid until the next call to the splitter
   long lines = 0;          // how many lines the piece holds (a run of RunLines::kAny: 0)
   LineEnding ending = LineEnding::kTextEnd;  // a line's end
-  bool cut = false;  // a line that was longer than 255 characters and lost its rest
+  bool cut = false;    // a line that was longer than 255 characters and lost its rest
+  bool feeds = false;  // a run of RunLines::kDosOrFeed: some of its lines end with a bare LF
 };
 
 struct LineSplitter {

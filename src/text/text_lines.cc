@@ -172,6 +172,25 @@ IOStatus OutputText::WriteLine(std::string_view text) {
   return WriteText(kLineEnd);
 }
 
+// The lines are copied into the buffer where they fit even if every byte is a line feed, and
+// otherwise made in a buffer of their own first, so that only full buffers are written.
+IOStatus OutputText::WriteDosLines(std::string_view lines) {
+  if (!file.is_open()) return kStreamNotOpen;
+  bool return_before = false;
+  while (!lines.empty()) {
+    std::size_t n = std::min(lines.size(), kStreamBuffer / 2);
+    if (used_ + 2 * n <= kStreamBuffer) {
+      used_ += CopyAsDosLines(lines.data(), n, buffer_.get() + used_, return_before);
+    } else {
+      if (!dos_lines_) dos_lines_.reset(new char[kStreamBuffer]);
+      std::size_t made = CopyAsDosLines(lines.data(), n, dos_lines_.get(), return_before);
+      if (IOStatus status = WriteText(std::string_view(dos_lines_.get(), made))) return status;
+    }
+    lines.remove_prefix(n);
+  }
+  return 0;
+}
+
 IOStatus OutputText::Flush() {
   if (!file.is_open()) return kStreamNotOpen;
   if (used_ == 0) return 0;

@@ -75,6 +75,12 @@ struct InputText {
   LineSplitter lines_{false};
 };
 
+// The end a member line is written with in extract mode: the bare line feed it had, or else a
+// carriage return and a line feed.
+constexpr std::string_view WrittenEnd(LineEnding ending) {
+  return ending == LineEnding::kFeed ? "\n" : kLineEnd;
+}
+
 // A file or standard output written through a buffer.
 struct OutputText {
   OutputText();
@@ -83,6 +89,9 @@ struct OutputText {
   IOStatus WriteText(std::string_view text);
   // The text, then a carriage return and a line feed.
   IOStatus WriteLine(std::string_view text);
+  // Whole lines, each ended by a carriage return and a line feed or by a bare line feed, with
+  // a carriage return put before each bare line feed.
+  IOStatus WriteDosLines(std::string_view lines);
   IOStatus Flush();
   // From now on every write-out of the buffer fails with `status` and drops its bytes.
   void RefuseWrites(IOStatus status) { refused_ = status; }
@@ -96,6 +105,7 @@ struct OutputText {
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   IOStatus refused_ = 0;
+  std::unique_ptr<char[]> dos_lines_;  // where WriteDosLines makes lines that may not fit
 };
 
 // Every operation whose failure ends the run; each has its own place in the fatal report.

@@ -158,6 +158,39 @@ TEST(ReadLine, ClosedStream) {
   EXPECT_NE(input.Open("/nonexistent/file"), 0);
 }
 
+TEST(OutputText, WritesDosLines) {
+  // A run of lines ended by CR LF or a bare LF, longer than the buffer, is made half a buffer
+  // at a time: each bare LF gets its CR, also where the pieces part a CR LF, and no other
+  // byte changes.
+  const std::size_t half = kStreamBuffer / 2;
+  for (std::size_t cr : {half - 2, half - 1, half}) {
+    std::string lines, expected;
+    while (lines.size() + 100 < cr) {
+      lines += std::string(60, 'a') + "\n";
+      expected += std::string(60, 'a') + "\r\n";
+    }
+    const std::string last(cr - lines.size(), 'b');
+    lines += last + "\r\n";
+    expected += last + "\r\n";
+    for (int i = 0; i < 4000; ++i) {
+      const std::string text(i % 50, 'c');
+      lines += text + (i % 2 ? "\n" : "\r\n");
+      expected += text + "\r\n";
+    }
+    ScratchDir dir;
+    OutputText out;
+    platform::File file;
+    ASSERT_EQ(platform::CreateExclusive(dir / "out", file), 0);
+    out.Attach(file);
+    ASSERT_EQ(out.WriteText("head\r\n"), 0);
+    ASSERT_EQ(out.WriteDosLines(lines), 0);
+    ASSERT_EQ(out.WriteDosLines("\n\n\r\n"), 0);
+    ASSERT_EQ(out.Flush(), 0);
+    ASSERT_EQ(out.Close(), 0);
+    EXPECT_TRUE(ReadFile(dir / "out") == "head\r\n" + expected + "\r\n\r\n\r\n") << cr;
+  }
+}
+
 TEST(OutputText, WritesBytesInOrder) {
   ScratchDir dir;
   std::string expected;

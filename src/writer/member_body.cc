@@ -50,15 +50,17 @@ bool BodyCopy::Finish() {
   return WriteLines();
 }
 
-// Lines that are DOS lines already go out as they stand, many at a time; a line that may be
+// Lines that end with a line feed go out many at a time, as DOS lines; a line that may be
 // the word comes alone and is compared.
 bool BodyCopy::WriteLines() {
   for (;;) {
-    LinePiece piece = lines_.Next(RunLines::kDos, kWord[0]);
+    LinePiece piece = lines_.Next(RunLines::kDosOrFeed, kWord[0]);
     if (piece.kind == LinePiece::kNone) return true;
     if (piece.kind == LinePiece::kRun) {
       lines += piece.lines;
-      Write(piece.bytes);
+      if (out != nullptr)
+        StrictIO(*out, piece.feeds ? out->WriteDosLines(piece.bytes) : out->WriteText(piece.bytes),
+                 Site::kBodyLine);
       continue;
     }
     ++lines;
