@@ -20,12 +20,12 @@ struct SplitResult {
 // `block_size(i)` gives the size of block i (at least 1).
 template <typename BlockSize>
 SHAR_MODEL SplitResult SplitLines(std::string_view text, BlockSize block_size, bool leave_out_nuls,
-                                  RunLines runs, char watch) {
+                                  RunLines runs, char watch, std::string_view lead = {}) {
   LineSplitter splitter(leave_out_nuls);
   SplitResult result;
   auto take = [&]() SHAR_MODEL {
     for (;;) {
-      LinePiece piece = splitter.Next(runs, watch);
+      LinePiece piece = splitter.Next(runs, watch, lead);
       if (piece.kind == LinePiece::kNone) return;
       if (piece.kind == LinePiece::kLine) {
         if (piece.lines != 1 || piece.bytes.size() > 255) result.broken = "a line piece";
@@ -41,6 +41,8 @@ SHAR_MODEL SplitResult SplitLines(std::string_view text, BlockSize block_size, b
         if (!lines[i].text.empty() && lines[i].text[0] == watch)
           result.broken = "a watched line comes alone";
         if (runs != RunLines::kAny && lines[i].cut) result.broken = "no cut line in a run";
+        if (runs != RunLines::kAny && lines[i].text.compare(0, lead.size(), lead) != 0)
+          result.broken = "every line of a run carries the lead";
       }
       if (runs == RunLines::kDos || runs == RunLines::kDosOrFeed) {
         // As it stands: CR LF ends every line, or a bare LF where that is allowed.

@@ -123,9 +123,8 @@ void Member::ParseMemberName() {
 bool Member::FileExists() { return ProbeMember(reader.directory, name.view()); }
 
 BodyEnd Member::CopyMemberBody() {
-  // Without a prefix, lines that are written as they stand go out many at a time; a line
-  // that may be the delimiter comes alone.
-  const RunLines runs = lead_chars.empty() ? RunLines::kDosOrFeed : RunLines::kNone;
+  // Lines that are written as they stand, but for their prefix, go out many at a time; a
+  // line that may be the delimiter or lacks the prefix comes alone.
   bool cut_told = false;
   for (;;) {
     bool at_end = false;
@@ -135,10 +134,17 @@ BodyEnd Member::CopyMemberBody() {
       return BodyEnd::kArchiveEnd;
     }
     LinePiece piece;
-    StrictIO(reader.out, reader.input.NextPiece(runs, delimiter[0], piece), Site::kArchiveRead);
+    StrictIO(reader.out,
+             reader.input.NextPiece(RunLines::kDosOrFeed, delimiter[0], lead_chars.view(), piece),
+             Site::kArchiveRead);
     if (piece.kind == LinePiece::kRun) {
       reader.line_number += piece.lines;
-      WriteRun(piece.bytes);
+      if (!write) continue;
+      StrictIO(reader.out,
+               lead_chars.empty()
+                   ? reader.member_output.WriteText(piece.bytes)
+                   : reader.member_output.WriteWithoutLeads(piece.bytes, lead_chars.size()),
+               Site::kMemberWrite);
       continue;
     }
     ++reader.line_number;

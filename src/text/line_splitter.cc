@@ -59,6 +59,24 @@ unsigned CountBits(std::uint64_t bits) {
 unsigned Lowest(std::uint64_t bits) { return static_cast<unsigned>(std::countr_zero(bits)); }
 unsigned Highest(std::uint64_t bits) { return 63u - static_cast<unsigned>(std::countl_zero(bits)); }
 
+// The bits of the 64 bytes at `p` that equal `c`.
+std::uint64_t ByteBits(const char* p, char c) {
+  std::uint64_t bits = 0;
+#if defined(__SSE2__)
+  for (int k = 0; k < 64; k += 16)
+    bits |= Bits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)), c, k);
+#else
+  for (int k = 0; k < 64; ++k)
+    bits |= std::uint64_t{p[k] == c} << k;
+#endif
+  return bits;
+}
+
+// Whether the line text `line` starts with `lead`.
+bool Carries(std::string_view line, std::string_view lead) {
+  return line.size() >= lead.size() && std::memcmp(line.data(), lead.data(), lead.size()) == 0;
+}
+
 // A run of DOS lines being measured: where its current line starts, and how many lines
 // it has taken.
 struct DosRun {
@@ -66,6 +84,7 @@ struct DosRun {
   std::size_t n;
   bool feeds;  // a line ended by a bare line feed belongs too
   char watch;
+  std::string_view lead;  // every line starts with it
   std::size_t start = 0;
   long lines = 0;
   bool bare_feeds = false;  // a line it holds ends with a bare line feed
@@ -86,7 +105,14 @@ struct DosRun {
     }
     ++lines;
     start = next;
-    return next == n || p[next] != watch;
+    return Welcome(next);
+  }
+
+  // Whether the run may take the line that starts at `at`: one that does not start with
+  // `watch` and carries the lead, or none at all at the end of the bytes. A line whose lead
+  // the bytes do not hold whole is not taken.
+  bool Welcome(std::size_t at) const {
+    return at == n || (p[at] != watch && Carries({p + at, n - at}, lead));
   }
 
   // Takes the 64 bytes at `i` at once when all their lines are ones the run holds, which is
@@ -102,7 +128,8 @@ struct DosRun {
     const unsigned first_feed = m.feeds != 0 ? Lowest(m.feeds) : 64;
     if ((m.returns >> 63) != 0 || (after_returns & ~m.feeds) != 0 ||
         (!feeds && (m.feeds & ~after_returns) != 0) || (starts & m.watched) != 0 ||
-        i + first_feed > start + kLongestLine)
+        i + first_feed > start + kLongestLine || lead.size() > 1 ||
+        (lead.size() == 1 && (starts & ~ByteBits(p + i, lead[0])) != 0))
       return false;
     lines += CountBits(m.feeds);
     bare_feeds = bare_feeds || (m.feeds & ~after_returns) != 0;
@@ -113,18 +140,18 @@ struct DosRun {
 
 // The end of the longest run of whole DOS lines at the start of the `n` bytes at `p`, a line
 // start; `lines` tells how many, `bare_feeds` whether one ends with a bare line feed.
-std::size_t FindDosRun(const char* p, std::size_t n, bool feeds, char watch, long& lines,
-                       bool& bare_feeds) {
-  DosRun run{p, n, feeds, watch};
+std::size_t FindDosRun(const char* p, std::size_t n, bool feeds, char watch, std::string_view lead,
+                       long& lines, bool& bare_feeds) {
+  DosRun run{p, n, feeds, watch, lead};
   lines = 0;
   bare_feeds = false;
-  if (n > 0 && p[0] == watch) return 0;
+  if (!run.Welcome(0)) return 0;
   std::size_t i = 0;
   bool going = true;
   for (; going && i + 64 <= n; i += 64) {
     if (run.TakeBlock(i)) {
-      // The line after the block may be watched.
-      going = run.start != i + 64 || run.start == n || p[run.start] != watch;
+      // The line after the block may not belong.
+      going = run.start != i + 64 || run.Welcome(run.start);
       continue;
     }
     const ByteMasks m = Masks(p + i, watch);
@@ -223,6 +250,31 @@ std::size_t CopyAsDosLines(const char* p, std::size_t n, char* out, bool& return
   return written;
 }
 
+std::size_t CopyWithoutLeads(const char* p, std::size_t n, std::size_t lead, char* out,
+                             std::size_t& drop) {
+  std::size_t from = std::min(drop, n);  // the bytes from here on are not yet copied
+  drop -= from;
+  std::size_t written = 0;
+  // Copies the line that ends with the line feed at `feed`, and passes over the next lead.
+  auto end_line = [&](std::size_t feed) {
+    std::memcpy(out + written, p + from, feed + 1 - from);
+    written += feed + 1 - from;
+    from = feed + 1 + lead;
+    if (from > n) {
+      drop = from - n;
+      from = n;
+    }
+  };
+  std::size_t i = 0;
+  for (; i + 64 <= n; i += 64)
+    for (std::uint64_t feeds = ByteBits(p + i, '\n'); feeds != 0; feeds &= feeds - 1)
+      end_line(i + Lowest(feeds));
+  for (; i < n; ++i)
+    if (p[i] == '\n') end_line(i);
+  std::memcpy(out + written, p + from, n - from);
+  return written + n - from;
+}
+
 void LineSplitter::Feed(std::string_view block) {
   if (leave_out_nuls_) {
     raw_ = block;
@@ -261,7 +313,7 @@ bool LineSplitter::NextText() {
   return false;
 }
 
-LinePiece LineSplitter::Next(RunLines runs, char watch) {
+LinePiece LineSplitter::Next(RunLines runs, char watch, std::string_view lead) {
   LinePiece piece;
   for (;;) {
     if (pos_ == text_.size() && !NextText()) {
@@ -269,7 +321,7 @@ LinePiece LineSplitter::Next(RunLines runs, char watch) {
         return Held(state_ == State::kAfterReturn ? LineEnding::kReturn : LineEnding::kTextEnd);
       return LinePiece{};
     }
-    if (state_ == State::kLineStart ? FromLineStart(runs, watch, piece) : Continue(piece))
+    if (state_ == State::kLineStart ? FromLineStart(runs, watch, lead, piece) : Continue(piece))
       return piece;
   }
 }
@@ -279,7 +331,8 @@ LinePiece LineSplitter::Held(LineEnding ending) {
   return LinePiece{LinePiece::kLine, held_, 1, ending, held_cut_};
 }
 
-bool LineSplitter::FromLineStart(RunLines runs, char watch, LinePiece& piece) {
+bool LineSplitter::FromLineStart(RunLines runs, char watch, std::string_view lead,
+                                 LinePiece& piece) {
   const char* p = text_.data() + pos_;
   const std::size_t n = text_.size() - pos_;
   if (runs == RunLines::kAny && p[0] != watch) {
@@ -315,11 +368,11 @@ bool LineSplitter::FromLineStart(RunLines runs, char watch, LinePiece& piece) {
     next += dos;
     as_it_stands = dos && (runs == RunLines::kDos || runs == RunLines::kDosOrFeed);
   }
-  if (as_it_stands && (k == 0 || p[0] != watch)) {
+  if (as_it_stands && (k == 0 || p[0] != watch) && Carries({p, k}, lead)) {
     long lines = 0;
     bool bare_feeds = false;
     const std::size_t end = next + FindDosRun(p + next, n - next, runs == RunLines::kDosOrFeed,
-                                              watch, lines, bare_feeds);
+                                              watch, lead, lines, bare_feeds);
     piece = LinePiece{LinePiece::kRun, {p, end}, lines + 1};
     piece.feeds = bare_feeds || ending == LineEnding::kFeed;
     pos_ += end;

@@ -23,6 +23,12 @@ std::size_t FindLineBreak(const char* p, std::size_t n);
 // Answers how many bytes it wrote.
 std::size_t CopyAsDosLines(const char* p, std::size_t n, char* out, bool& return_before);
 
+// Copies the `n` bytes at `p`, whole lines that each start with a lead of `lead` bytes, to
+// `out` without the leads; `drop` tells how many bytes of a lead begin `p`, and then how many
+// begin the bytes after them. Answers how many bytes it wrote, at most `n`.
+std::size_t CopyWithoutLeads(const char* p, std::size_t n, std::size_t lead, char* out,
+                             std::size_t& drop);
+
 // How a line ended.
 enum class LineEnding : unsigned char {
   kTextEnd,  // the end of the text
@@ -63,9 +69,10 @@ struct LineSplitter {
   // The text has no more bytes: a line that it still holds ends there.
   void End() { ended_ = true; }
   // The next line, or a run of lines that `runs` lets through and whose first bytes are not
-  // `watch` (a line that starts with `watch` always comes alone); kNone when the bytes fed so
-  // far hold no further line, or when the ended text is done.
-  LinePiece Next(RunLines runs, char watch);
+  // `watch` (a line that starts with `watch` always comes alone), each of them starting with
+  // `lead` (for kDos and kDosOrFeed); kNone when the bytes fed so far hold no further line,
+  // or when the ended text is done.
+  LinePiece Next(RunLines runs, char watch, std::string_view lead = {});
   // Makes the splitter new.
   void Reset();
 
@@ -90,7 +97,7 @@ struct LineSplitter {
   LinePiece Held(LineEnding ending);
   // A line or run starting at `pos_`, a line start; answers false when the line runs on
   // past the bytes at hand, and holds what is kept of it.
-  bool FromLineStart(RunLines runs, char watch, LinePiece& piece);
+  bool FromLineStart(RunLines runs, char watch, std::string_view lead, LinePiece& piece);
 
   bool leave_out_nuls_;
   bool nul_seen_ = false;

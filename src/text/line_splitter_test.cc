@@ -22,6 +22,15 @@ std::string Show(const std::vector<ModelLine>& lines) {
 
 const RunLines kAllRuns[] = {RunLines::kNone, RunLines::kDos, RunLines::kDosOrFeed, RunLines::kAny};
 
+// `count` lines that start with "X" and "--", of up to `longest` more characters, ended by CR LF
+// or a bare LF.
+std::string Prefixed(int count, int longest) {
+  std::string text;
+  for (int i = 0; i < count; ++i)
+    text += "X--" + std::string(i % (longest + 1), 'p') + (i % 3 ? "\r\n" : "\n");
+  return text;
+}
+
 // Texts with every kind of line end beside every other, lines of 254 to 256 characters, and
 // lines that start with the watched byte "S".
 std::vector<std::string> Texts() {
@@ -41,6 +50,9 @@ std::vector<std::string> Texts() {
       // Watched lines right after the edges of the 64-byte blocks that runs are measured in.
       std::string(62, 'x') + "\r\nS\r\n",
       std::string(63, 'x') + "\nS\n" + std::string(59, 'y') + "\r\nS\r\n",
+      // Lines that carry a lead, and one in the middle that does not, over many blocks.
+      Prefixed(30, 50) + "lost\r\n" + Prefixed(20, 40) + "X",
+      Prefixed(40, 1) + "X-\r\nX\n" + Prefixed(40, 2),
       "\r\n\r\n\r\n",
       "\n",
       "\r",
@@ -51,21 +63,23 @@ TEST(LineSplitter, EveryLineEndAtEveryBlockEdge) {
   for (const std::string& text : Texts()) {
     const std::string expected = Show(ModelLineFacts(text));
     for (RunLines runs : kAllRuns) {
-      // Two blocks, cut at every place.
-      for (std::size_t cut = 0; cut <= text.size(); ++cut) {
-        SplitResult split = SplitLines(
-            text, [&](std::size_t i) { return i == 0 && cut > 0 ? cut : text.size(); }, false, runs,
-            'S');
-        EXPECT_EQ(split.broken, "") << testing::PrintToString(text) << " cut at " << cut;
-        EXPECT_EQ(Show(split.lines), expected) << testing::PrintToString(text) << " cut at " << cut;
-      }
-      // Blocks of a few bytes each.
-      for (std::size_t size : {1, 2, 3, 5, 64, 65}) {
-        SplitResult split = SplitLines(
-            text, [&](std::size_t) { return size; }, false, runs, 'S');
-        EXPECT_EQ(split.broken, "") << testing::PrintToString(text) << " blocks of " << size;
-        EXPECT_EQ(Show(split.lines), expected)
-            << testing::PrintToString(text) << " blocks of " << size;
+      for (std::string_view lead : {"", "X", "X--"}) {
+        const std::string label = testing::PrintToString(text) + ", lead " + std::string(lead);
+        // Two blocks, cut at every place.
+        for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+          SplitResult split = SplitLines(
+              text, [&](std::size_t i) { return i == 0 && cut > 0 ? cut : text.size(); }, false,
+              runs, 'S', lead);
+          EXPECT_EQ(split.broken, "") << label << " cut at " << cut;
+          EXPECT_EQ(Show(split.lines), expected) << label << " cut at " << cut;
+        }
+        // Blocks of a few bytes each.
+        for (std::size_t size : {1, 2, 3, 5, 64, 65}) {
+          SplitResult split = SplitLines(
+              text, [&](std::size_t) { return size; }, false, runs, 'S', lead);
+          EXPECT_EQ(split.broken, "") << label << " blocks of " << size;
+          EXPECT_EQ(Show(split.lines), expected) << label << " blocks of " << size;
+        }
       }
     }
   }

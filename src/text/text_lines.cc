@@ -84,17 +84,17 @@ IOStatus InputText::ReadLine(LineText& line, LineFacts& facts) {
   line.clear();
   facts = LineFacts{};
   LinePiece piece;
-  IOStatus status = NextPiece(RunLines::kNone, 0, piece);
+  IOStatus status = NextPiece(RunLines::kNone, 0, {}, piece);
   line.assign(piece.bytes);
   facts = LineFacts{piece.cut, piece.ending};
   return status;
 }
 
-IOStatus InputText::NextPiece(RunLines runs, char watch, LinePiece& piece) {
+IOStatus InputText::NextPiece(RunLines runs, char watch, std::string_view lead, LinePiece& piece) {
   piece = LinePiece{};
   if (!file.is_open()) return kStreamNotOpen;
   for (;;) {
-    piece = lines_.Next(runs, watch);
+    piece = lines_.Next(runs, watch, lead);
     if (piece.kind != LinePiece::kNone || lines_.ended()) return 0;
     if (pos_ < end_) {
       lines_.Feed(std::string_view(buffer_.get() + pos_, end_ - pos_));
@@ -187,6 +187,21 @@ IOStatus OutputText::WriteDosLines(std::string_view lines) {
       if (IOStatus status = WriteText(std::string_view(dos_lines_.get(), made))) return status;
     }
     lines.remove_prefix(n);
+  }
+  return 0;
+}
+
+// The buffer is filled to the last byte before it is written, as WriteText fills it.
+IOStatus OutputText::WriteWithoutLeads(std::string_view lines, std::size_t lead) {
+  if (!file.is_open()) return kStreamNotOpen;
+  std::size_t drop = lead;
+  while (!lines.empty()) {
+    std::size_t n = std::min(lines.size(), kStreamBuffer - used_);
+    used_ += CopyWithoutLeads(lines.data(), n, lead, buffer_.get() + used_, drop);
+    lines.remove_prefix(n);
+    if (used_ == kStreamBuffer) {
+      if (IOStatus status = Flush()) return status;
+    }
   }
   return 0;
 }

@@ -47,9 +47,9 @@ struct InputText {
   // return, line feed or Ctrl-Z; the rest of the line up to and including its end, a line
   // feed or a carriage return and a line feed right after it, is passed over.
   IOStatus ReadLine(LineText& line, LineFacts& facts);
-  // The next line, or a run of lines that `runs` lets through, none starting with `watch`;
-  // kNone at the end of the text.
-  IOStatus NextPiece(RunLines runs, char watch, LinePiece& piece);
+  // The next line, or a run of lines that `runs` lets through, none starting with `watch`
+  // and each starting with `lead`; kNone at the end of the text.
+  IOStatus NextPiece(RunLines runs, char watch, std::string_view lead, LinePiece& piece);
   // Takes the bytes that lines would next be read from, as many as the buffer holds: up to
   // the first Ctrl-Z, and empty at the end.
   IOStatus ReadBlock(std::string_view& block);
@@ -92,6 +92,8 @@ struct OutputText {
   // Whole lines, each ended by a carriage return and a line feed or by a bare line feed, with
   // a carriage return put before each bare line feed.
   IOStatus WriteDosLines(std::string_view lines);
+  // Whole lines, each ended by a line feed and without its first `lead` bytes.
+  IOStatus WriteWithoutLeads(std::string_view lines, std::size_t lead);
   IOStatus Flush();
   // From now on every write-out of the buffer fails with `status` and drops its bytes.
   void RefuseWrites(IOStatus status) { refused_ = status; }

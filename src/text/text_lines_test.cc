@@ -191,6 +191,30 @@ TEST(OutputText, WritesDosLines) {
   }
 }
 
+TEST(OutputText, WritesLinesWithoutTheirLeads) {
+  // Lines longer in all than the buffer, whose leads fall on every side of the place where
+  // the buffer is full: each line loses its lead, and nothing else.
+  for (std::size_t head : {0, 1, 2, 3}) {
+    std::string lines, expected;
+    for (int i = 0; lines.size() < 3 * kStreamBuffer; ++i) {
+      const std::string text(i % 41, 'w');
+      const std::string end = i % 2 ? "\n" : "\r\n";
+      lines += "XYZ" + text + end;
+      expected += text + end;
+    }
+    ScratchDir dir;
+    OutputText out;
+    platform::File file;
+    ASSERT_EQ(platform::CreateExclusive(dir / "out", file), 0);
+    out.Attach(file);
+    ASSERT_EQ(out.WriteText(std::string(head, 'h')), 0);
+    ASSERT_EQ(out.WriteWithoutLeads(lines, 3), 0);
+    ASSERT_EQ(out.Flush(), 0);
+    ASSERT_EQ(out.Close(), 0);
+    EXPECT_TRUE(ReadFile(dir / "out") == std::string(head, 'h') + expected) << head;
+  }
+}
+
 TEST(OutputText, WritesBytesInOrder) {
   ScratchDir dir;
   std::string expected;
