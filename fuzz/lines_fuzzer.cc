@@ -192,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool leave_out_nuls = data[1] & 4;
     const char watch = size > 2 && data[2] != '\r' && data[2] != '\n' ? data[2] : 'S';
     // A lead of up to five of the input's bytes, as a sed prefix holds no line end.
-    std::string lead = bytes.substr(3, size > 3 ? data[1] / 8 % 6 : 0);
+    std::string lead = size > 3 ? bytes.substr(3, data[1] / 8 % 6) : std::string();
     if (lead.find_first_of("\r\n") != std::string::npos) lead.clear();
     SplitResult split = SplitLines(
         text, [&](std::size_t i) { return BlockSize(bytes, i); }, leave_out_nuls, runs, watch,

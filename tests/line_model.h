@@ -47,6 +47,25 @@ SHAR_MODEL inline std::vector<ModelLine> ModelLineFacts(const std::string& bytes
   return lines;
 }
 
+// The lines written out for a test's message: each text quoted, bytes outside ASCII and
+// control bytes as \xNN, then " cut" and " LF" where they apply.
+SHAR_MODEL inline std::string ShowLines(const std::vector<ModelLine>& lines) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  for (const ModelLine& line : lines) {
+    shown += '"';
+    for (char c : line.text) {
+      unsigned char code = static_cast<unsigned char>(c);
+      if (code < 32 || code > 126 || c == '"' || c == '\\')
+        shown += std::string("\\x") + kHex[code >> 4] + kHex[code & 15];
+      else
+        shown += c;
+    }
+    shown += std::string("\"") + (line.cut ? " cut" : "") + (line.feed ? " LF" : "") + "; ";
+  }
+  return shown;
+}
+
 SHAR_MODEL inline bool SameLines(const std::vector<ModelLine>& a, const std::vector<ModelLine>& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)

@@ -74,7 +74,7 @@ std::uint64_t ByteBits(const char* p, char c) {
 
 // Whether the line text `line` starts with `lead`.
 bool Carries(std::string_view line, std::string_view lead) {
-  return line.size() >= lead.size() && std::memcmp(line.data(), lead.data(), lead.size()) == 0;
+  return line.substr(0, lead.size()) == lead;
 }
 
 // A run of DOS lines being measured: where its current line starts, and how many lines
@@ -232,7 +232,7 @@ std::size_t CopyAsDosLines(const char* p, std::size_t n, char* out, bool& return
     out[written++] = '\n';
     from = feed + 1;
   };
-  std::uint64_t before = return_before ? 1 : 0;
+  std::uint64_t before = return_before ? 1 : 0;  // whether the byte before the block is a CR
   std::size_t i = 0;
   for (; i + 64 <= n; i += 64) {
     const ByteMasks m = Masks(p + i, 0);

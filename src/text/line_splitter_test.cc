@@ -12,14 +12,6 @@ namespace {
 
 using namespace std::string_literals;
 
-std::string Show(const std::vector<ModelLine>& lines) {
-  std::string shown;
-  for (const ModelLine& line : lines)
-    shown += testing::PrintToString(line.text) + (line.cut ? " cut" : "") +
-             (line.feed ? " LF" : "") + "; ";
-  return shown;
-}
-
 const RunLines kAllRuns[] = {RunLines::kNone, RunLines::kDos, RunLines::kDosOrFeed, RunLines::kAny};
 
 // `count` lines that start with "X" and "--", of up to `longest` more characters, ended by CR LF
@@ -61,7 +53,7 @@ std::vector<std::string> Texts() {
 
 TEST(LineSplitter, EveryLineEndAtEveryBlockEdge) {
   for (const std::string& text : Texts()) {
-    const std::string expected = Show(ModelLineFacts(text));
+    const std::string expected = ShowLines(ModelLineFacts(text));
     for (RunLines runs : kAllRuns) {
       for (std::string_view lead : {"", "X", "X--"}) {
         const std::string label = testing::PrintToString(text) + ", lead " + std::string(lead);
@@ -71,14 +63,14 @@ TEST(LineSplitter, EveryLineEndAtEveryBlockEdge) {
               text, [&](std::size_t i) { return i == 0 && cut > 0 ? cut : text.size(); }, false,
               runs, 'S', lead);
           EXPECT_EQ(split.broken, "") << label << " cut at " << cut;
-          EXPECT_EQ(Show(split.lines), expected) << label << " cut at " << cut;
+          EXPECT_EQ(ShowLines(split.lines), expected) << label << " cut at " << cut;
         }
         // Blocks of a few bytes each.
         for (std::size_t size : {1, 2, 3, 5, 64, 65}) {
           SplitResult split = SplitLines(
               text, [&](std::size_t) { return size; }, false, runs, 'S', lead);
           EXPECT_EQ(split.broken, "") << label << " blocks of " << size;
-          EXPECT_EQ(Show(split.lines), expected) << label << " blocks of " << size;
+          EXPECT_EQ(ShowLines(split.lines), expected) << label << " blocks of " << size;
         }
       }
     }
@@ -132,20 +124,20 @@ TEST(LineSplitter, LeavesOutNulBytes) {
       {std::string(70000, '\0') + "S\0HAR_EOF\0\r\n"s, "SHAR_EOF\r\n"},
   };
   for (const Case& c : cases) {
-    const std::string expected = Show(ModelLineFacts(c.without));
+    const std::string expected = ShowLines(ModelLineFacts(c.without));
     for (RunLines runs : kAllRuns) {
       for (std::size_t size : {1, 3, 100000}) {
         SplitResult split = SplitLines(
             c.text, [&](std::size_t) { return size; }, true, runs, 'S');
         EXPECT_EQ(split.broken, "") << testing::PrintToString(c.text);
-        EXPECT_EQ(Show(split.lines), expected) << testing::PrintToString(c.text);
+        EXPECT_EQ(ShowLines(split.lines), expected) << testing::PrintToString(c.text);
         EXPECT_TRUE(split.nul_left_out);
       }
     }
     // Kept, they are text like any other byte.
     SplitResult kept = SplitLines(
         c.text, [](std::size_t) { return 7; }, false, RunLines::kDos, 'S');
-    EXPECT_EQ(Show(kept.lines), Show(ModelLineFacts(c.text)));
+    EXPECT_EQ(ShowLines(kept.lines), ShowLines(ModelLineFacts(c.text)));
     EXPECT_FALSE(kept.nul_left_out);
   }
 }

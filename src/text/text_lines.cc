@@ -172,20 +172,28 @@ IOStatus OutputText::WriteLine(std::string_view text) {
   return WriteText(kLineEnd);
 }
 
-// The lines are copied into the buffer where they fit even if every byte is a line feed, and
-// otherwise made in a buffer of their own first, so that only full buffers are written.
+// The lines are made in the buffer, in pieces that fit even if every byte is a line feed;
+// where the buffer is nearly full, a small piece is made aside and written as WriteText
+// writes, so that only full buffers are written.
 IOStatus OutputText::WriteDosLines(std::string_view lines) {
   if (!file.is_open()) return kStreamNotOpen;
+  constexpr std::size_t kAside = 1024;
   bool return_before = false;
   while (!lines.empty()) {
-    std::size_t n = std::min(lines.size(), kStreamBuffer / 2);
-    if (used_ + 2 * n <= kStreamBuffer) {
+    const std::size_t room = kStreamBuffer - used_;
+    if (room >= 2 * kAside) {
+      const std::size_t n = std::min(lines.size(), room / 2);
       used_ += CopyAsDosLines(lines.data(), n, buffer_.get() + used_, return_before);
-    } else {
-      if (!dos_lines_) dos_lines_.reset(new char[kStreamBuffer]);
-      std::size_t made = CopyAsDosLines(lines.data(), n, dos_lines_.get(), return_before);
-      if (IOStatus status = WriteText(std::string_view(dos_lines_.get(), made))) return status;
+      lines.remove_prefix(n);
+      if (used_ == kStreamBuffer) {
+        if (IOStatus status = Flush()) return status;
+      }
+      continue;
     }
+    char aside[2 * kAside];
+    const std::size_t n = std::min(lines.size(), kAside);
+    const std::size_t made = CopyAsDosLines(lines.data(), n, aside, return_before);
+    if (IOStatus status = WriteText(std::string_view(aside, made))) return status;
     lines.remove_prefix(n);
   }
   return 0;

@@ -107,7 +107,6 @@ struct OutputText {
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   IOStatus refused_ = 0;
-  std::unique_ptr<char[]> dos_lines_;  // where WriteDosLines makes lines that may not fit
 };
 
 // Every operation whose failure ends the run; each has its own place in the fatal report.

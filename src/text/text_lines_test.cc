@@ -30,14 +30,6 @@ std::vector<ModelLine> ReadLines(const std::string& bytes) {
   return lines;
 }
 
-std::string Show(const std::vector<ModelLine>& lines) {
-  std::string shown;
-  for (const ModelLine& line : lines)
-    shown += testing::PrintToString(line.text) + (line.cut ? " cut" : "") +
-             (line.feed ? " LF" : "") + "; ";
-  return shown;
-}
-
 // A line as the table writes it: "text", then " cut" and " LF" where they apply.
 ModelLine L(std::string text, bool cut = false, bool feed = false) { return {text, cut, feed}; }
 constexpr bool kCut = true, kWhole = false, kFeed = true;
@@ -84,8 +76,8 @@ TEST(ReadLine, LineRules) {
   };
   for (const Case& c : cases) {
     std::vector<ModelLine> lines = ReadLines(c.bytes);
-    EXPECT_EQ(Show(lines), Show(c.expected)) << c.name;
-    EXPECT_EQ(Show(lines), Show(ModelLineFacts(c.bytes))) << c.name;
+    EXPECT_EQ(ShowLines(lines), ShowLines(c.expected)) << c.name;
+    EXPECT_EQ(ShowLines(lines), ShowLines(ModelLineFacts(c.bytes))) << c.name;
   }
 }
 
@@ -100,7 +92,7 @@ TEST(ReadLine, AcrossBufferBoundaries) {
         std::string bytes(kStreamBuffer - before - 1, 'a');
         bytes += '\n';
         bytes.append(length, 'b').append(end).append("next\r\nlast");
-        EXPECT_EQ(Show(ReadLines(bytes)), Show(ModelLineFacts(bytes)))
+        EXPECT_EQ(ShowLines(ReadLines(bytes)), ShowLines(ModelLineFacts(bytes)))
             << testing::PrintToString(end) << ", " << length << " from " << before;
       }
     }
