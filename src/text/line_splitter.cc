@@ -11,6 +11,9 @@
 
 namespace {
 
+// The size of a piece of text that the NUL rule works on at a time.
+constexpr std::size_t kNulPiece = 64 * 1024;
+
 bool IsBreak(char c) { return c == '\r' || c == '\n'; }
 
 // Which of 64 bytes are carriage returns, line feeds and the watched byte: bit k for byte k.

@@ -11,8 +11,6 @@
 
 // The longest line kept.
 constexpr std::size_t kLongestLine = 255;
-// The size of a piece of text that the NUL rule works on at a time.
-constexpr std::size_t kNulPiece = 64 * 1024;
 
 // The index of the first carriage return or line feed among the `n` bytes at `p`, or `n`.
 std::size_t FindLineBreak(const char* p, std::size_t n);

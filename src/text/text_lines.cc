@@ -81,8 +81,6 @@ IOStatus InputText::EndOfFile(bool& at_end) {
 }
 
 IOStatus InputText::ReadLine(LineText& line, LineFacts& facts) {
-  line.clear();
-  facts = LineFacts{};
   LinePiece piece;
   IOStatus status = NextPiece(RunLines::kNone, 0, {}, piece);
   line.assign(piece.bytes);

@@ -67,13 +67,8 @@ bool BodyCopy::WriteLines() {
     if (piece.cut && first_cut == 0) first_cut = lines;
     std::int64_t number = WordNumber(piece.bytes);
     if (number >= 0 && number == stop_word) return false;
-    Write(piece.bytes);
-    Write(kLineEnd);
+    if (out != nullptr) StrictIO(*out, out->WriteLine(piece.bytes), Site::kBodyLine);
   }
-}
-
-void BodyCopy::Write(std::string_view bytes) {
-  if (out != nullptr && !bytes.empty()) StrictIO(*out, out->WriteText(bytes), Site::kBodyLine);
 }
 
 void WordSearch::Add(std::string_view block) {

@@ -55,7 +55,6 @@ struct BodyCopy {
  private:
   // Writes the lines the bytes taken so far hold; answers false at the stop word.
   bool WriteLines();
-  void Write(std::string_view bytes);
 
   LineSplitter lines_{true};
 };
