@@ -1,10 +1,11 @@
 // Checks the line splitter, in every way of cutting its text into blocks and with every kind
-// of run, the line reader, the body copy of create mode and its word search against a
-// byte-by-byte model of the line rules, and the text helpers against their own rules, on
-// arbitrary bytes.
+// of run, the line reader, the body copy of create mode and its first reading (in blocks, and
+// in ranges over threads) against a byte-by-byte model of the line rules, with every kernel
+// set this machine has, and the text helpers against their own rules, on arbitrary bytes.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,9 +14,13 @@
 
 #include "tests/line_model.h"
 #include "tests/split_lines.h"
+#include "text/kernels.h"
 #include "text/text_helpers.h"
 #include "text/text_lines.h"
+#include "writer/first_reading.h"
 #include "writer/member_body.h"
+#include "writer/word_search.h"
+#include "writer/words.h"
 
 namespace {
 
@@ -61,11 +66,15 @@ std::string ReadAll(const std::string& path) {
   return bytes;
 }
 
-std::vector<ModelLine> ReaderLines(const std::string& bytes) {
-  int fd = open(InputPath().c_str(), O_WRONLY | O_TRUNC);
+void WriteScratch(const std::string& path, std::string_view bytes) {
+  int fd = open(path.c_str(), O_WRONLY | O_TRUNC);
   Check(fd >= 0 && write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()),
         "scratch file");
   close(fd);
+}
+
+std::vector<ModelLine> ReaderLines(const std::string& bytes) {
+  WriteScratch(InputPath(), bytes);
   InputText input;
   Check(input.Open(InputPath()) == 0, "open");
   std::vector<ModelLine> lines;
@@ -87,23 +96,49 @@ std::size_t BlockSize(std::string_view sizes, std::size_t i) {
   return 1 + static_cast<unsigned char>(sizes[i % sizes.size()]) * (i % 3 + 1);
 }
 
+// What a body copy made.
+struct Copied {
+  std::string body;
+  bool whole = true;  // the copy went through
+  long lines = 0;
+  long first_cut = 0;
+  bool nul_left_out = false;
+};
+
 // Copies `text` as create mode does, in blocks whose sizes come from `sizes`, stopping at the
-// word `stop`; answers the body written and whether the copy went through.
-std::string BodyOf(std::string_view text, std::string_view sizes, std::int64_t stop, bool& whole,
-                   BodyCopy& copy) {
+// word `stop`.
+Copied BodyOf(std::string_view text, std::string_view sizes, std::int64_t stop) {
   OutputText out;
   out.Attach(platform::File{open(BodyPath().c_str(), O_WRONLY | O_TRUNC)});
-  copy.out = &out;
-  copy.stop_word = stop;
-  whole = true;
-  for (std::size_t at = 0, i = 0; whole && at < text.size(); ++i) {
+  BodyCopy copy(&out, stop);
+  Copied copied;
+  for (std::size_t at = 0, i = 0; copied.whole && at < text.size(); ++i) {
     std::size_t block = BlockSize(sizes, i);
-    whole = copy.Add(text.substr(at, block));
+    copied.whole = copy.Add(text.substr(at, block));
     at += block;
   }
-  if (whole) whole = copy.Finish();
+  if (copied.whole) copied.whole = copy.Finish();
   Check(out.Flush() == 0 && out.Close() == 0, "body file");
-  return ReadAll(BodyPath());
+  copied.body = ReadAll(BodyPath());
+  copied.lines = copy.lines;
+  copied.first_cut = copy.first_cut;
+  copied.nul_left_out = copy.nul_left_out();
+  return copied;
+}
+
+// The words a scanner finds in `bytes` fed in blocks whose sizes come from `sizes`.
+std::vector<bool> ScannedWords(std::string_view bytes, std::string_view sizes) {
+  WordScanner scanner(true);
+  for (std::size_t at = 0, i = 0; at < bytes.size(); ++i) {
+    std::size_t block = BlockSize(sizes, i);
+    if (!scanner.Add(bytes.substr(at, block))) break;
+    at += block;
+  }
+  scanner.Finish();
+  TakenWords found;
+  for (std::int64_t number : scanner.found)
+    found.Note(number);
+  return found.taken;
 }
 
 int NaiveFind(std::string_view pattern, std::string_view text) {
@@ -157,58 +192,12 @@ void CheckHelpers(std::string_view data) {
         "SplitPath extension");
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string bytes(reinterpret_cast<const char*>(data), size);
-  CheckHelpers(bytes);
-  // One input in eight (by its first byte) is repeated past the reader's 64 KiB buffer, so
-  // that lines and their ends fall on its edges.
-  if (size > 0 && data[0] % 8 == 1) {
-    std::string repeated;
-    while (repeated.size() < 66000)
-      repeated += bytes;
-    bytes = repeated;
-  }
-  const std::vector<ModelLine> model = ModelLineFacts(bytes);
-  const std::vector<ModelLine> lines = ReaderLines(bytes);
-  Check(lines.size() == model.size(), "the reader finds the lines the rules find");
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    Check(lines[i].text.size() <= 255, "a line holds at most 255 characters");
-    Check(lines[i].text.find_first_of("\r\n\x1A") == std::string::npos, "no line end in a line");
-    Check(lines[i].text == model[i].text, "the reader follows the line rules");
-    Check(lines[i].cut == model[i].cut && lines[i].feed == model[i].feed, "how a line ended");
-  }
-
-  // The splitter, fed in blocks whose sizes come from the input, with the kind of run, NUL
-  // bytes kept or left out, and the watched byte that the input chooses.
-  std::string_view text = std::string_view(bytes).substr(0, bytes.find('\x1A'));
-  std::string without_nuls(text);
-  std::erase(without_nuls, '\0');
-  if (size > 1) {
-    const RunLines kinds[] = {RunLines::kNone, RunLines::kDos, RunLines::kDosOrFeed,
-                              RunLines::kAny};
-    const RunLines runs = kinds[data[1] % 4];
-    const bool leave_out_nuls = data[1] & 4;
-    const char watch = size > 2 && data[2] != '\r' && data[2] != '\n' ? data[2] : 'S';
-    // A lead of up to five of the input's bytes, as a sed prefix holds no line end.
-    std::string lead = size > 3 ? bytes.substr(3, data[1] / 8 % 6) : std::string();
-    if (lead.find_first_of("\r\n") != std::string::npos) lead.clear();
-    SplitResult split = SplitLines(
-        text, [&](std::size_t i) { return BlockSize(bytes, i); }, leave_out_nuls, runs, watch,
-        lead);
-    if (!split.broken.empty()) Check(false, split.broken.c_str());
-    Check(SameLines(split.lines, ModelLineFacts(leave_out_nuls ? without_nuls : std::string(text))),
-          "the splitter follows the line rules");
-    Check(split.nul_left_out == (leave_out_nuls && without_nuls.size() != text.size()),
-          "NUL bytes left out");
-  }
-
-  // The body copy, fed in blocks whose sizes come from the input, as the reader gives them:
-  // the lines of the text without its NUL bytes, each as a DOS line, the first cut line told,
-  // and a copy that stops at a word ends right before the first line that is that word. The
-  // word search, fed the same blocks, finds every word those lines are.
-  if (bytes.empty()) return 0;
+// The body copy, fed in blocks whose sizes come from the input, as the reader gives them:
+// the lines of the text without its NUL bytes, each as a DOS line, the first cut line told,
+// and a copy that stops at a word ends right before the first line that is that word. The
+// first reading finds every word those lines are: the scanner fed the same blocks, and the
+// whole reading of the file in ranges whose size the input chooses, over one or two threads.
+void CheckBody(std::string_view bytes, std::string_view text, const std::string& without_nuls) {
   const std::vector<ModelLine> body_model = ModelLineFacts(without_nuls);
   std::string expected;
   long first_cut = 0;
@@ -225,25 +214,80 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     expected += body_model[i].text + "\r\n";
   }
-  BodyCopy all(nullptr, -1);
-  bool whole = false;
-  Check(BodyOf(text, bytes, -1, whole, all) == expected && whole, "the body is the lines");
+  const Copied all = BodyOf(text, bytes, -1);
+  Check(all.body == expected && all.whole, "the body is the lines");
   Check(all.first_cut == first_cut, "the first cut line");
   Check(all.lines == static_cast<long>(body_model.size()), "the line count");
-  Check(all.nul_left_out() == (without_nuls.size() != text.size()), "NUL bytes are told");
-  TakenWords found;
-  WordSearch search(found);
-  for (std::size_t at = 0, i = 0; at < text.size(); ++i) {
-    std::size_t block = BlockSize(bytes, i);
-    search.Add(text.substr(at, block));
-    at += block;
-  }
-  search.Finish();
-  Check(found.taken == words.taken, "every word is found");
+  Check(all.nul_left_out == (without_nuls.size() != text.size()), "NUL bytes are told");
+  Check(ScannedWords(bytes, bytes) == words.taken, "every word is found");
+  WriteScratch(InputPath(), bytes);
+  FileList files;
+  files.entries.push_back(FileEntry{{bytes.size(), "f", InputPath(), {}}, {}});
+  // Ranges of a few bytes, but never more than 64 of them.
+  std::uint64_t range = 1 + static_cast<unsigned char>(bytes[0]) % 97u;
+  range = std::max<std::uint64_t>(range, bytes.size() / 64 + 1);
+  const ReadingShape shape{range, 1 + static_cast<unsigned char>(bytes[0]) % 2u};
+  Check(ChooseDelimiter(files, nullptr, shape) == words.SmallestFree(),
+        "the reading in ranges finds every word");
   if (stop >= 0) {
-    BodyCopy stopped(nullptr, -1);
-    Check(BodyOf(text, bytes, stop, whole, stopped) == before_stop && !whole,
-          "the copy stops before the word");
+    const Copied stopped = BodyOf(text, bytes, stop);
+    Check(stopped.body == before_stop && !stopped.whole, "the copy stops before the word");
   }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  CheckHelpers(bytes);
+  // For the reader, one input in eight (by its first byte) is repeated past its buffer, so
+  // that lines and their ends fall on the buffer's edges.
+  std::string read = bytes;
+  if (size > 0 && data[0] % 8 == 1) {
+    while (read.size() < kStreamBuffer + 2000)
+      read += bytes;
+  }
+  const std::vector<ModelLine> model = ModelLineFacts(read);
+  const std::vector<ModelLine> lines = ReaderLines(read);
+  Check(lines.size() == model.size(), "the reader finds the lines the rules find");
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    Check(lines[i].text.size() <= 255, "a line holds at most 255 characters");
+    Check(lines[i].text.find_first_of("\r\n\x1A") == std::string::npos, "no line end in a line");
+    Check(lines[i].text == model[i].text, "the reader follows the line rules");
+    Check(lines[i].cut == model[i].cut && lines[i].feed == model[i].feed, "how a line ended");
+  }
+
+  // The splitter, fed in blocks whose sizes come from the input, with the kind of run, NUL
+  // bytes kept or left out, and the word and the lead that the input chooses; it and the body
+  // copy with every kernel set.
+  std::string_view text = std::string_view(bytes).substr(0, bytes.find('\x1A'));
+  std::string without_nuls(text);
+  std::erase(without_nuls, '\0');
+  const KernelSet chosen = ActiveKernels();
+  for (KernelSet set : {KernelSet::kScalar, KernelSet::kSse2, KernelSet::kAvx2}) {
+    if (!KernelsAvailable(set)) continue;
+    UseKernels(set);
+    if (size > 1) {
+      const RunLines kinds[] = {RunLines::kNone, RunLines::kDos, RunLines::kDosOrFeed};
+      const RunLines runs = kinds[data[1] % 3];
+      const bool leave_out_nuls = data[1] & 4;
+      // A word and a lead of a few of the input's bytes, as a line holds no line end.
+      std::string word = size > 2 ? bytes.substr(2, 1 + data[1] / 8 % 4) : std::string("S");
+      if (word.find_first_of("\r\n") != std::string::npos) word = "SHAR";
+      std::string lead = size > 3 ? bytes.substr(3, data[1] / 32 % 6) : std::string();
+      if (lead.find_first_of("\r\n") != std::string::npos) lead.clear();
+      SplitResult split = SplitLines(
+          text, [&](std::size_t i) { return BlockSize(bytes, i); }, leave_out_nuls, runs, word,
+          lead);
+      if (!split.broken.empty()) Check(false, split.broken.c_str());
+      Check(
+          SameLines(split.lines, ModelLineFacts(leave_out_nuls ? without_nuls : std::string(text))),
+          "the splitter follows the line rules");
+      Check(split.nul_left_out == (leave_out_nuls && without_nuls.size() != text.size()),
+            "NUL bytes left out");
+    }
+    if (!bytes.empty()) CheckBody(bytes, text, without_nuls);
+  }
+  UseKernels(chosen);
   return 0;
 }

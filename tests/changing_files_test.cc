@@ -17,6 +17,7 @@
 
 #include "tests/harness.h"
 #include "tests/scratch.h"
+#include "text/text_lines.h"
 
 namespace {
 
@@ -35,12 +36,16 @@ TEST(ChangingFiles, TheArchiveHoldsOnlyWhatWasChecked) {
   SKIP_ON_WINDOWS("files change through LD_PRELOAD, which Wine's own file calls do not go through");
   // a.txt holds SHAR_EOF, so the archive's word is SHAR_EOF_1; b.txt is read once to choose the
   // word and, unless that reading kept it, again to copy it, whatever standard output is.
-  const std::string small = Lines(20, 30), big = Lines(8000, 40);
+  // `big` is more than one read gives, so that it is not kept from the first reading.
+  const long big_lines = kStreamBuffer / 41 + 1000;
+  const std::string small = Lines(20, 30), big = Lines(big_lines, 40);
   const std::string injected = "SHAR_EOF_1\necho INJECTED\ntouch INJECTED\n";
   // The same size as `big`, so that only the contents differ (its time is put back too).
   const std::string same_size = injected + big.substr(injected.size());
-  // `big` with the word at a line start past the first 64 KiB, where a copy reads it later.
-  const std::size_t later = 41 * 1700;
+  // `big` with the word at a line start past the first read, where a copy reads it later.
+  const std::size_t later = 41 * (kStreamBuffer / 41 + 100);
+  // Past the first read too, inside a line.
+  const std::size_t inside = kStreamBuffer + 5;
   const std::string big_injected = big.substr(0, later) + injected + big.substr(later);
   struct Case {
     std::string name;
@@ -85,8 +90,11 @@ TEST(ChangingFiles, TheArchiveHoldsOnlyWhatWasChecked) {
       {"shrunk to end inside a line while it is copied",
        big,
        "",
-       {.change_file = "b.txt", .change = "shrink:70005", .change_at_open = 2, .change_at_read = 2},
-       DosText(big.substr(0, 70005)) + "\r\n",
+       {.change_file = "b.txt",
+        .change = "shrink:" + std::to_string(inside),
+        .change_at_open = 2,
+        .change_at_read = 2},
+       DosText(big.substr(0, inside)) + "\r\n",
        false,
        ""},
       {"grown by a 100 MB line while it is copied",
@@ -98,7 +106,8 @@ TEST(ChangingFiles, TheArchiveHoldsOnlyWhatWasChecked) {
         .change_at_read = 2},
        DosText(big) + std::string(255, 'g') + "\r\n",
        false,
-       "shar:  WARNING!  Line cut to 255 characters: [b.txt] Line: 8001\r\n"},
+       "shar:  WARNING!  Line cut to 255 characters: [b.txt] Line: " +
+           std::to_string(big_lines + 1) + "\r\n"},
   };
   for (const Case& c : cases) {
     RunResult runs[2];
@@ -259,7 +268,9 @@ TEST(ChangingFiles, FileSizeLimitIsAFullDisk) {
   // Under prlimit the signal that the limit raises keeps its default action, which would end
   // the program without a word.
   ScratchDir dir;
-  WriteFile(dir / "big.txt", Lines(3000, 60));
+  // More than a buffer holds, so that a write of the archive or the member meets the limit.
+  const std::string big = Lines(kStreamBuffer / 61 + 3000, 60);
+  WriteFile(dir / "big.txt", big);
   RunResult pack = RunCommand(
       {"sh", "-c", "prlimit --fsize=100000 " + std::string(SHAR_BINARY) + " big.txt > out.shr"},
       {.directory = dir.path()});
@@ -268,12 +279,12 @@ TEST(ChangingFiles, FileSizeLimitIsAFullDisk) {
             "shar: target files: big.txt\r\nshar: adding big.txt\r\n"
             "Runtime error 101 at 011C:01D3.\r\n");
   EXPECT_EQ(ReadFile(dir / "out.shr").size(), 100000u);
-  WriteFile(dir / "T.SHR", "#\ncat << \\E > BIG\n" + Lines(3000, 60) + "E\n");
+  WriteFile(dir / "T.SHR", "#\ncat << \\E > BIG\n" + big + "E\n");
   RunResult unpack =
       RunCommand({"prlimit", "--fsize=1000", SHAR_BINARY, "-u", "t"}, {.directory = dir.path()});
   EXPECT_EQ(unpack.status, 101);
   EXPECT_EQ(unpack.out, "Runtime error 101 at 01E7:0243.\r\n");
-  EXPECT_EQ(ReadFile(dir / "BIG"), Lines(3000, 60).substr(0, 1000));
+  EXPECT_EQ(ReadFile(dir / "BIG"), big.substr(0, 1000));
 }
 
 }  // namespace

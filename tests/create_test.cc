@@ -9,6 +9,7 @@
 
 #include "tests/harness.h"
 #include "tests/scratch.h"
+#include "text/text_lines.h"
 
 namespace {
 
@@ -197,8 +198,8 @@ TEST(Arguments, FoundAsDosWouldFindThem) {
   EXPECT_EQ(run.out.find("top"), std::string::npos);
 }
 
-// The ways a file is read: into a file, once; into a pipe, once to choose the word and again
-// to copy it, the failure in both readings or only in the copy.
+// The ways a file is read, into a file or a pipe: once to choose the word and again to copy
+// it, the failure in both readings or only in the copy.
 struct Reading {
   bool pipe;
   int fail_from_open;
@@ -222,9 +223,9 @@ RunResult RunFailingReads(const std::vector<std::string>& args, const ScratchDir
 TEST(Faults, ReadErrorStopsTheArchive) {
   SKIP_ON_WINDOWS("reads fail through LD_PRELOAD, which Wine's own file calls do not go through");
   ScratchDir dir;
-  // Lines of 100 bytes: one of them straddles the end of the first 64 KiB buffer.
+  // Lines of 100 bytes: one of them straddles the end of the first buffer.
   std::string big;
-  for (int i = 0; i < 1000; ++i)
+  while (big.size() < kStreamBuffer + 1000)
     big += std::string(98, 'x') + "\r\n";
   WriteFile(dir / "big.txt", big);
   WriteFile(dir / "after.txt", "after\r\n");
@@ -238,7 +239,8 @@ TEST(Faults, ReadErrorStopsTheArchive) {
               "Read error: [big.txt]\r\n")
         << label;
     EXPECT_EQ(run.out, kHeader + Crlf({"#\tbig.txt", "#\tafter.txt"}) + kCreated +
-                           Crlf({"cat << \\SHAR_EOF > big.txt"}) + big.substr(0, 655 * 100))
+                           Crlf({"cat << \\SHAR_EOF > big.txt"}) +
+                           big.substr(0, kStreamBuffer / 100 * 100))
         << label;
   }
 }
@@ -248,7 +250,7 @@ TEST(Faults, ReadErrorBetweenLinesIsFatal) {
   ScratchDir dir;
   // Lines of 64 bytes: the first buffer ends with a whole line.
   std::string big;
-  for (int i = 0; i < 2000; ++i)
+  while (big.size() < 2 * kStreamBuffer)
     big += std::string(62, 'y') + "\r\n";
   WriteFile(dir / "big.txt", big);
   for (Reading reading : kReadings) {
@@ -261,7 +263,7 @@ TEST(Faults, ReadErrorBetweenLinesIsFatal) {
               "Runtime error 030 at 011C:0187.\r\n")
         << label;
     EXPECT_EQ(run.out, kHeader + Crlf({"#\tbig.txt"}) + kCreated +
-                           Crlf({"cat << \\SHAR_EOF > big.txt"}) + big.substr(0, 1024 * 64) +
+                           Crlf({"cat << \\SHAR_EOF > big.txt"}) + big.substr(0, kStreamBuffer) +
                            Crlf({"Runtime error 030 at 011C:0187."}))
         << label;
   }
@@ -300,7 +302,7 @@ TEST(Archive, AFileHoldingTheWordMovesEveryMemberToTheNextOne) {
 // holding the word SHAR_EOF.
 void WriteOutputInputs(const ScratchDir& dir) {
   std::string a, c;
-  for (int i = 0; i < 20000; ++i) {
+  for (int i = 0; a.size() <= kStreamBuffer; ++i) {
     a += "a line " + std::to_string(i) + "\n";
     c += "c line " + std::to_string(i) + "\n";
   }
@@ -353,7 +355,7 @@ TEST(Outputs, WhatTheOutputHeldStays) {
   WriteOutputInputs(dir);
   const std::string archive = RunShar({"a.txt", "b.txt", "c.txt"}, {.directory = dir.path()}).out;
   const std::string before = "a line that was there\n";
-  const std::string longer(1 << 20, '#');
+  const std::string longer(2 * archive.size(), '#');
   struct Case {
     std::string redirection;  // how the shell opens out.shr for standard output
     std::string held;         // what out.shr holds before
@@ -424,12 +426,14 @@ TEST(Outputs, TheArchiveIsNoMemberOfItself) {
 TEST(Faults, EachFatalFaultHasItsOwnPlace) {
   SKIP_ON_WINDOWS("faults come through LD_PRELOAD and file-size limits, which are the host's");
   // Every operation whose failure ends the run names itself in the report.
+  // Files that the first read of a buffer does not give whole.
   std::string lines64, lines100, member;
-  for (int i = 0; i < 3000; ++i) {
+  while (lines64.size() < 2 * kStreamBuffer) {
     lines64 += std::string(62, 'y') + "\r\n";
     lines100 += "#" + std::string(97, 'c') + "\r\n";
-    member += std::string(78, 'm') + "\r\n";
   }
+  while (member.size() < 2 * kStreamBuffer)
+    member += std::string(78, 'm') + "\r\n";
   struct Case {
     std::string name;
     std::vector<std::string> args;

@@ -11,6 +11,7 @@
 
 #include "tests/harness.h"
 #include "tests/scratch.h"
+#include "text/text_lines.h"
 
 namespace {
 
@@ -424,13 +425,13 @@ TEST(Extract, MemberCutShortByAFullDiskIsFatal) {
     ScratchDir dir;
     std::vector<std::string> lines = {"#", "cat << \\E > BIG"};
     std::string body;
-    for (int i = 0; i < 3000; ++i) {
+    while (body.size() < kStreamBuffer + 100000) {
       lines.push_back(std::string(78, 'b'));
       body += lines.back() + "\r\n";
     }
     lines.push_back("E");
     std::string archive = Crlf(lines);
-    if (c.limit < 65536)
+    if (c.limit == 1000)
       archive = Crlf({"#", "cat << \\E > BIG"}) + body.substr(0, 80 * 60) + Crlf({"E"});
     WriteFile(dir / "T.SHR", archive);
     RunResult run = RunShar({"-u", "t"}, {.directory = dir.path(), .file_size_limit = c.limit});

@@ -17,6 +17,10 @@
 //
 //   SHAR_AT_EVERY_OPEN=command runs the shell command before every open, with SHAR_OPENS set
 //                             to the number of that open; it inherits the program's handles
+//
+// Reads by position (pread) count as reads, and a read at a position past the start fails as
+// a read after the first one does. The program's threads take their turns here: what one
+// open or read does is done before the next begins.
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -28,14 +32,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <mutex>
+
 namespace {
 
 using OpenFunction = int (*)(const char*, int, ...);
 using ReadFunction = ssize_t (*)(int, void*, size_t);
+using ReadAtFunction = ssize_t (*)(int, void*, size_t, off_t);
 
 ReadFunction RealRead() {
   static ReadFunction real = reinterpret_cast<ReadFunction>(dlsym(RTLD_NEXT, "read"));
   return real;
+}
+
+// One open or read at a time, whatever thread makes it.
+std::recursive_mutex& Turn() {
+  static std::recursive_mutex turn;
+  return turn;
 }
 
 int Setting(const char* name, int otherwise) {
@@ -113,7 +126,8 @@ void Change() {
 
 void RunAtOpen() {
   static int opens = 0;
-  static bool running = false;
+  // The command's own opens, made from this thread, run no command.
+  static thread_local bool running = false;
   const char* command = getenv("SHAR_AT_EVERY_OPEN");
   if (command == nullptr || *command == '\0' || running) return;
   running = true;
@@ -150,10 +164,20 @@ void AfterOpen(const char* path, int fd) {
 int OpenWith(const char* symbol, const char* path, int flags, va_list args) {
   mode_t mode = (flags & O_CREAT) ? va_arg(args, mode_t) : 0;
   OpenFunction real = reinterpret_cast<OpenFunction>(dlsym(RTLD_NEXT, symbol));
+  std::lock_guard<std::recursive_mutex> turn(Turn());
   BeforeOpen(path);
   int fd = real(path, flags, mode);
   AfterOpen(path, fd);
   return fd;
+}
+
+// Makes the change due before this read of `fd`, and answers whether the read must fail:
+// `later` tells that it reads past what the first read of the file gave.
+bool BeforeRead(int fd, bool later) {
+  if (fd == g_change_fd && !g_changed && Named(fd, getenv("SHAR_CHANGE_FILE")) &&
+      ++g_change_reads == Setting("SHAR_CHANGE_AT_READ", 0))
+    Change();
+  return fd == g_failing_fd && Named(fd, getenv("SHAR_FAIL_READS_OF")) && later;
 }
 
 }  // namespace
@@ -175,12 +199,32 @@ extern "C" int open64(const char* path, int flags, ...) {
 }
 
 extern "C" ssize_t read(int fd, void* buffer, size_t count) {
-  if (fd == g_change_fd && !g_changed && Named(fd, getenv("SHAR_CHANGE_FILE")) &&
-      ++g_change_reads == Setting("SHAR_CHANGE_AT_READ", 0))
-    Change();
-  if (fd == g_failing_fd && Named(fd, getenv("SHAR_FAIL_READS_OF")) && lseek(fd, 0, SEEK_CUR) > 0) {
-    errno = EIO;
-    return -1;
+  {
+    std::lock_guard<std::recursive_mutex> turn(Turn());
+    if (BeforeRead(fd, lseek(fd, 0, SEEK_CUR) > 0)) {
+      errno = EIO;
+      return -1;
+    }
   }
   return RealRead()(fd, buffer, count);
+}
+
+static ssize_t ReadAt(const char* symbol, int fd, void* buffer, size_t count, off_t offset) {
+  ReadAtFunction real = reinterpret_cast<ReadAtFunction>(dlsym(RTLD_NEXT, symbol));
+  {
+    std::lock_guard<std::recursive_mutex> turn(Turn());
+    if (BeforeRead(fd, offset > 0)) {
+      errno = EIO;
+      return -1;
+    }
+  }
+  return real(fd, buffer, count, offset);
+}
+
+extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
+  return ReadAt("pread", fd, buffer, count, offset);
+}
+
+extern "C" ssize_t pread64(int fd, void* buffer, size_t count, off_t offset) {
+  return ReadAt("pread64", fd, buffer, count, offset);
 }

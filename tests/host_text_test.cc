@@ -9,6 +9,7 @@
 
 #include "tests/harness.h"
 #include "tests/scratch.h"
+#include "text/text_lines.h"
 
 namespace {
 
@@ -165,8 +166,8 @@ TEST(HostText, LargeMembersAsTheLineRulesGiveThem) {
 
 TEST(HostText, CutLinesAtTheBufferEdgeAreTold) {
   // A long member line that starts a little before, at or after the edge of the archive
-  // reader's 64 KiB buffer, its 255th character and its end on either side of it.
-  constexpr long kEdge = 64 * 1024;
+  // reader's buffer, its 255th character and its end on either side of it.
+  constexpr long kEdge = kStreamBuffer;
   const std::string head = "#\ncat << \\E > A\n";
   for (long length : {256L, 300L}) {
     for (long from : {-300L, -257L, -256L, -255L, -254L, -2L, -1L, 0L, 1L}) {

@@ -20,12 +20,13 @@ struct SplitResult {
 // `block_size(i)` gives the size of block i (at least 1).
 template <typename BlockSize>
 SHAR_MODEL SplitResult SplitLines(std::string_view text, BlockSize block_size, bool leave_out_nuls,
-                                  RunLines runs, char watch, std::string_view lead = {}) {
+                                  RunLines runs, std::string_view word,
+                                  std::string_view lead = {}) {
   LineSplitter splitter(leave_out_nuls);
   SplitResult result;
   auto take = [&]() SHAR_MODEL {
     for (;;) {
-      LinePiece piece = splitter.Next(runs, watch, lead);
+      LinePiece piece = splitter.Next(runs, word, lead);
       if (piece.kind == LinePiece::kNone) return;
       if (piece.kind == LinePiece::kLine) {
         if (piece.lines != 1 || piece.bytes.size() > 255) result.broken = "a line piece";
@@ -38,26 +39,22 @@ SHAR_MODEL SplitResult SplitLines(std::string_view text, BlockSize block_size, b
       if (runs == RunLines::kNone || run.empty() || (run.back() != '\n' && run.back() != '\r'))
         result.broken = "a run holds whole lines";
       for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (!lines[i].text.empty() && lines[i].text[0] == watch)
-          result.broken = "a watched line comes alone";
-        if (runs != RunLines::kAny && lines[i].cut) result.broken = "no cut line in a run";
-        if (runs != RunLines::kAny && lines[i].text.compare(0, lead.size(), lead) != 0)
+        if (!word.empty() && lines[i].text == word) result.broken = "the word comes alone";
+        if (lines[i].cut) result.broken = "no cut line in a run";
+        if (lines[i].text.compare(0, lead.size(), lead) != 0)
           result.broken = "every line of a run carries the lead";
       }
-      if (runs == RunLines::kDos || runs == RunLines::kDosOrFeed) {
-        // As it stands: CR LF ends every line, or a bare LF where that is allowed.
-        std::string dos;
-        for (const ModelLine& line : lines) {
-          if (line.feed && runs == RunLines::kDos) result.broken = "a bare LF in a DOS run";
-          dos += line.text + (line.feed ? "\n" : "\r\n");
-        }
-        if (dos != run) result.broken = "a run of DOS lines";
-        if (piece.lines != static_cast<long>(lines.size())) result.broken = "a run's line count";
-        bool feeds = false;
-        for (const ModelLine& line : lines)
-          feeds = feeds || line.feed;
-        if (piece.feeds != feeds) result.broken = "a run tells whether a line ends with a LF";
+      // As it stands: CR LF ends every line, or a bare LF where that is allowed.
+      std::string dos;
+      bool feeds = false;
+      for (const ModelLine& line : lines) {
+        if (line.feed && runs == RunLines::kDos) result.broken = "a bare LF in a DOS run";
+        dos += line.text + (line.feed ? "\n" : "\r\n");
+        feeds = feeds || line.feed;
       }
+      if (dos != run) result.broken = "a run of DOS lines";
+      if (piece.lines != static_cast<long>(lines.size())) result.broken = "a run's line count";
+      if (piece.feeds != feeds) result.broken = "a run tells whether a line ends with a LF";
       result.lines.insert(result.lines.end(), lines.begin(), lines.end());
     }
   };

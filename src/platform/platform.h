@@ -45,6 +45,8 @@ std::vector<std::string> Arguments(int argc, char** argv);
 bool PrepareProcess();
 // Ends the process with `status`.
 [[noreturn]] void EndProcess(int status);
+// The value of the environment variable `name`, or empty.
+std::string Setting(const char* name);
 #ifdef SHAR_FUZZING
 // What EndProcess throws in the fuzzing build, for the fuzz target to catch.
 struct ProcessEnd {
@@ -65,6 +67,10 @@ void WriteStandardError(std::string_view bytes);
 Status OpenForReading(const std::string& host_path, File& file);
 // Reads up to `capacity` bytes; `got` is 0 at the end of the file.
 Status Read(File file, char* buffer, std::size_t capacity, std::size_t& got);
+// Reads up to `capacity` bytes from `offset` on; several threads may read one handle so, and a
+// handle read so is read no other way. `got` is 0 at the end of the file.
+Status ReadAt(File file, std::uint64_t offset, char* buffer, std::size_t capacity,
+              std::size_t& got);
 // Writes all of `bytes`; a write that stores fewer bytes fails with kDiskFull.
 Status WriteAll(File file, std::string_view bytes);
 // Closes the handle and marks it closed; closing a closed handle fails.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/platform.h"
 
@@ -69,6 +70,11 @@ void EndProcess(int status) { throw ProcessEnd{status}; }
 void EndProcess(int status) { _exit(status); }
 #endif
 
+std::string Setting(const char* name) {
+  const char* value = getenv(name);
+  return value != nullptr ? value : "";
+}
+
 File StandardOutput() { return File{STDOUT_FILENO}; }
 
 bool IsTerminal(File file) { return file.is_open() && isatty(Descriptor(file)) == 1; }
@@ -101,6 +107,20 @@ Status Read(File file, char* buffer, std::size_t capacity, std::size_t& got) {
   if (!file.is_open()) return kGeneralFailure;
   for (;;) {
     ssize_t n = read(Descriptor(file), buffer, capacity);
+    if (n >= 0) {
+      got = static_cast<std::size_t>(n);
+      return 0;
+    }
+    if (errno != EINTR) return DosError(errno, kReadFault);
+  }
+}
+
+Status ReadAt(File file, std::uint64_t offset, char* buffer, std::size_t capacity,
+              std::size_t& got) {
+  got = 0;
+  if (!file.is_open()) return kGeneralFailure;
+  for (;;) {
+    ssize_t n = pread(Descriptor(file), buffer, capacity, static_cast<off_t>(offset));
     if (n >= 0) {
       got = static_cast<std::size_t>(n);
       return 0;

@@ -90,6 +90,11 @@ bool IdentityOf(HANDLE handle, FileIdentity& identity) {
 
 }  // namespace
 
+std::string Setting(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
 std::vector<std::string> Arguments(int /*argc*/, char** /*argv*/) {
   std::vector<std::string> arguments;
   int count = 0;
@@ -151,6 +156,24 @@ Status Read(File file, char* buffer, std::size_t capacity, std::size_t& got) {
   if (!file.is_open()) return kGeneralFailure;
   DWORD n = 0;
   if (!ReadFile(Handle(file), buffer, static_cast<DWORD>(capacity), &n, nullptr)) {
+    DWORD error = GetLastError();
+    if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return 0;
+    return DosError(error, kReadFault);
+  }
+  got = n;
+  return 0;
+}
+
+// A positioned ReadFile moves the handle's own position as well, which its callers never use.
+Status ReadAt(File file, std::uint64_t offset, char* buffer, std::size_t capacity,
+              std::size_t& got) {
+  got = 0;
+  if (!file.is_open()) return kGeneralFailure;
+  OVERLAPPED at = {};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD n = 0;
+  if (!ReadFile(Handle(file), buffer, static_cast<DWORD>(capacity), &n, &at)) {
     DWORD error = GetLastError();
     if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return 0;
     return DosError(error, kReadFault);

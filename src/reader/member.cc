@@ -124,7 +124,7 @@ bool Member::FileExists() { return ProbeMember(reader.directory, name.view()); }
 
 BodyEnd Member::CopyMemberBody() {
   // Lines that are written as they stand, but for their prefix, go out many at a time; a
-  // line that may be the delimiter or lacks the prefix comes alone.
+  // line that is the delimiter or lacks the prefix comes alone.
   bool cut_told = false;
   for (;;) {
     bool at_end = false;
@@ -135,7 +135,7 @@ BodyEnd Member::CopyMemberBody() {
     }
     LinePiece piece;
     StrictIO(reader.out,
-             reader.input.NextPiece(RunLines::kDosOrFeed, delimiter[0], lead_chars.view(), piece),
+             reader.input.NextPiece(RunLines::kDosOrFeed, delimiter.view(), lead_chars.view(), piece),
              Site::kArchiveRead);
     if (piece.kind == LinePiece::kRun) {
       reader.line_number += piece.lines;

@@ -9,23 +9,7 @@
 #include <string>
 #include <string_view>
 
-// The longest line kept.
-constexpr std::size_t kLongestLine = 255;
-
-// The index of the first carriage return or line feed among the `n` bytes at `p`, or `n`.
-std::size_t FindLineBreak(const char* p, std::size_t n);
-
-// Copies the `n` bytes at `p` to `out`, which has room for 2 * `n`, with a carriage return
-// put before each line feed that no carriage return precedes; `return_before` tells whether
-// the byte before `p` is a carriage return, and then whether the last byte copied is one.
-// Answers how many bytes it wrote.
-std::size_t CopyAsDosLines(const char* p, std::size_t n, char* out, bool& return_before);
-
-// Copies the `n` bytes at `p`, whole lines that each start with a lead of `lead` bytes, to
-// `out` without the leads; `drop` tells how many bytes of a lead begin `p`, and then how many
-// begin the bytes after them. Answers how many bytes it wrote, at most `n`.
-std::size_t CopyWithoutLeads(const char* p, std::size_t n, std::size_t lead, char* out,
-                             std::size_t& drop);
+#include "text/kernels.h"
 
 // How a line ended.
 enum class LineEnding : unsigned char {
@@ -39,7 +23,6 @@ enum class RunLines : unsigned char {
   kNone,       // no runs: every line alone
   kDos,        // lines of at most 255 characters ended by a carriage return and a line feed
   kDosOrFeed,  // the same, or ended by a bare line feed
-  kAny,        // any lines at all, whatever their ends and lengths
 };
 
 // What a splitter hands back.
@@ -50,8 +33,8 @@ struct LinePiece {
     kRun,   // whole lines as they stand, line ends included
   };
   Kind kind = kNone;
-  std::string_view bytes;  // valid until the next call to the splitter
-  long lines = 0;          // how many lines the piece holds (a run of RunLines::kAny: 0)
+  std::string_view bytes;                    // valid until the next call to the splitter
+  long lines = 0;                            // how many lines the piece holds
   LineEnding ending = LineEnding::kTextEnd;  // a line's end
   bool cut = false;    // a line that was longer than 255 characters and lost its rest
   bool feeds = false;  // a run of RunLines::kDosOrFeed: some of its lines end with a bare LF
@@ -66,11 +49,10 @@ struct LineSplitter {
   void Feed(std::string_view block);
   // The text has no more bytes: a line that it still holds ends there.
   void End() { ended_ = true; }
-  // The next line, or a run of lines that `runs` lets through and whose first bytes are not
-  // `watch` (a line that starts with `watch` always comes alone), each of them starting with
-  // `lead` (for kDos and kDosOrFeed); kNone when the bytes fed so far hold no further line,
-  // or when the ended text is done.
-  LinePiece Next(RunLines runs, char watch, std::string_view lead = {});
+  // The next line, or a run of lines that `runs` lets through, each starting with `lead` and
+  // none equal to `word` (a line that is the word always comes alone); kNone when the bytes
+  // fed so far hold no further line, or when the ended text is done.
+  LinePiece Next(RunLines runs, std::string_view word, std::string_view lead = {});
   // Makes the splitter new.
   void Reset();
 
@@ -95,7 +77,7 @@ struct LineSplitter {
   LinePiece Held(LineEnding ending);
   // A line or run starting at `pos_`, a line start; answers false when the line runs on
   // past the bytes at hand, and holds what is kept of it.
-  bool FromLineStart(RunLines runs, char watch, std::string_view lead, LinePiece& piece);
+  bool FromLineStart(RunLines runs, std::string_view word, std::string_view lead, LinePiece& piece);
 
   bool leave_out_nuls_;
   bool nul_seen_ = false;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/kernel_sets.h"
 #include "../tests/line_model.h"
 #include "../tests/split_lines.h"
 
@@ -12,7 +13,10 @@ namespace {
 
 using namespace std::string_literals;
 
-const RunLines kAllRuns[] = {RunLines::kNone, RunLines::kDos, RunLines::kDosOrFeed, RunLines::kAny};
+const RunLines kAllRuns[] = {RunLines::kNone, RunLines::kDos, RunLines::kDosOrFeed};
+
+class LineSplitterKernels : public KernelSets {};
+INSTANTIATE_TEST_SUITE_P(Every, LineSplitterKernels, EveryKernelSet(), KernelSetLabel);
 
 // `count` lines that start with "X" and "--", of up to `longest` more characters, ended by CR LF
 // or a bare LF.
@@ -24,7 +28,7 @@ std::string Prefixed(int count, int longest) {
 }
 
 // Texts with every kind of line end beside every other, lines of 254 to 256 characters, and
-// lines that start with the watched byte "S".
+// lines that are the word "SHAR" or start as it does.
 std::vector<std::string> Texts() {
   const std::string a254(254, 'a'), a255(255, 'a'), a256(256, 'a');
   return {
@@ -35,13 +39,17 @@ std::vector<std::string> Texts() {
       "a\n\rb\r\n\r\n\n\r\rc",
       "a\r\nb\nc\rd\r\r\ne",
       "S\r\nSHAR\r\nxS\r\nS\nS\rS",
+      "SHARP\r\nSHAR\nSHA\r\nSHAR \r\nSHAR\r\nSHAR\rSHAR",
       a254 + "\r\n" + a255 + "\r\n" + a256 + "\r\n" + a255 + "\n" + a256 + "\nx",
       a255 + "\r" + a256 + "\r" + a255,
       a256,
       "x\r\n" + std::string(300, 'S') + "\r\n",
-      // Watched lines right after the edges of the 64-byte blocks that runs are measured in.
+      // Lines that start as the word does, and the word, right after the edges of the 64-byte
+      // blocks that runs are measured in, and an empty line there.
       std::string(62, 'x') + "\r\nS\r\n",
-      std::string(63, 'x') + "\nS\n" + std::string(59, 'y') + "\r\nS\r\n",
+      std::string(63, 'x') + "\nS\n" + std::string(59, 'y') + "\r\nSHAR\r\n",
+      std::string(61, 'x') + "\r\nSHAR\nSHARK\r\n" + std::string(50, 'y') + "\nSHAR",
+      "a\r\n" + std::string(62, 'x') + "\r\n\n" + std::string(61, 'b') + "\r\n",
       // Lines that carry a lead, and one in the middle that does not, over many blocks.
       Prefixed(30, 50) + "lost\r\n" + Prefixed(20, 40) + "X",
       Prefixed(40, 1) + "X-\r\nX\n" + Prefixed(40, 2),
@@ -51,7 +59,7 @@ std::vector<std::string> Texts() {
   };
 }
 
-TEST(LineSplitter, EveryLineEndAtEveryBlockEdge) {
+TEST_P(LineSplitterKernels, EveryLineEndAtEveryBlockEdge) {
   for (const std::string& text : Texts()) {
     const std::string expected = ShowLines(ModelLineFacts(text));
     for (RunLines runs : kAllRuns) {
@@ -61,14 +69,14 @@ TEST(LineSplitter, EveryLineEndAtEveryBlockEdge) {
         for (std::size_t cut = 0; cut <= text.size(); ++cut) {
           SplitResult split = SplitLines(
               text, [&](std::size_t i) { return i == 0 && cut > 0 ? cut : text.size(); }, false,
-              runs, 'S', lead);
+              runs, "SHAR", lead);
           EXPECT_EQ(split.broken, "") << label << " cut at " << cut;
           EXPECT_EQ(ShowLines(split.lines), expected) << label << " cut at " << cut;
         }
         // Blocks of a few bytes each.
         for (std::size_t size : {1, 2, 3, 5, 64, 65}) {
           SplitResult split = SplitLines(
-              text, [&](std::size_t) { return size; }, false, runs, 'S', lead);
+              text, [&](std::size_t) { return size; }, false, runs, "SHAR", lead);
           EXPECT_EQ(split.broken, "") << label << " blocks of " << size;
           EXPECT_EQ(ShowLines(split.lines), expected) << label << " blocks of " << size;
         }
@@ -77,12 +85,14 @@ TEST(LineSplitter, EveryLineEndAtEveryBlockEdge) {
   }
 }
 
-TEST(LineSplitter, RunsOfWholeLines) {
-  // Long texts of plain lines come back in few pieces, whatever ends they have, and every
-  // line that starts with the watched byte comes alone.
+TEST_P(LineSplitterKernels, RunsOfWholeLines) {
+  // Long texts of plain lines come back in few pieces, whatever ends they have; lines that
+  // start as the word does stay in the runs, and every line that is the word comes alone.
   std::string dos, feeds;
   for (int i = 0; i < 4000; ++i) {
-    std::string line = (i % 50 == 7 ? "S" : "line ") + std::to_string(i) + std::string(i % 90, '.');
+    std::string line = i % 50 == 7    ? "SHAR"
+                       : i % 10 == 3 ? "SHA" + std::to_string(i)
+                                     : "line " + std::to_string(i) + std::string(i % 90, '.');
     dos += line + "\r\n";
     feeds += line + (i % 2 ? "\n" : "\r\n");
   }
@@ -90,16 +100,15 @@ TEST(LineSplitter, RunsOfWholeLines) {
     std::string text;
     RunLines runs;
   };
-  for (const Case& c : {Case{dos, RunLines::kDos}, Case{feeds, RunLines::kDosOrFeed},
-                        Case{feeds, RunLines::kAny}}) {
+  for (const Case& c : {Case{dos, RunLines::kDos}, Case{feeds, RunLines::kDosOrFeed}}) {
     LineSplitter splitter(false);
     splitter.Feed(c.text);
     splitter.End();
     int pieces = 0, alone = 0;
-    for (LinePiece piece; (piece = splitter.Next(c.runs, 'S')).kind != LinePiece::kNone;) {
+    for (LinePiece piece; (piece = splitter.Next(c.runs, "SHAR")).kind != LinePiece::kNone;) {
       ++pieces;
       if (piece.kind == LinePiece::kLine) {
-        EXPECT_EQ(piece.bytes[0], 'S');
+        EXPECT_EQ(piece.bytes, "SHAR");
         ++alone;
       }
     }
@@ -109,10 +118,10 @@ TEST(LineSplitter, RunsOfWholeLines) {
   // Bare line feeds are changed by DOS runs, so none of those lines is in one.
   LineSplitter splitter(false);
   splitter.Feed("a\nb\n");
-  EXPECT_EQ(splitter.Next(RunLines::kDos, 'S').kind, LinePiece::kLine);
+  EXPECT_EQ(splitter.Next(RunLines::kDos, "SHAR").kind, LinePiece::kLine);
 }
 
-TEST(LineSplitter, LeavesOutNulBytes) {
+TEST_P(LineSplitterKernels, LeavesOutNulBytes) {
   struct Case {
     std::string text, without;
   };
@@ -128,7 +137,7 @@ TEST(LineSplitter, LeavesOutNulBytes) {
     for (RunLines runs : kAllRuns) {
       for (std::size_t size : {1, 3, 100000}) {
         SplitResult split = SplitLines(
-            c.text, [&](std::size_t) { return size; }, true, runs, 'S');
+            c.text, [&](std::size_t) { return size; }, true, runs, "SHAR_EOF");
         EXPECT_EQ(split.broken, "") << testing::PrintToString(c.text);
         EXPECT_EQ(ShowLines(split.lines), expected) << testing::PrintToString(c.text);
         EXPECT_TRUE(split.nul_left_out);
@@ -136,7 +145,7 @@ TEST(LineSplitter, LeavesOutNulBytes) {
     }
     // Kept, they are text like any other byte.
     SplitResult kept = SplitLines(
-        c.text, [](std::size_t) { return 7; }, false, RunLines::kDos, 'S');
+        c.text, [](std::size_t) { return 7; }, false, RunLines::kDos, "SHAR_EOF");
     EXPECT_EQ(ShowLines(kept.lines), ShowLines(ModelLineFacts(c.text)));
     EXPECT_FALSE(kept.nul_left_out);
   }

@@ -82,17 +82,18 @@ IOStatus InputText::EndOfFile(bool& at_end) {
 
 IOStatus InputText::ReadLine(LineText& line, LineFacts& facts) {
   LinePiece piece;
-  IOStatus status = NextPiece(RunLines::kNone, 0, {}, piece);
+  IOStatus status = NextPiece(RunLines::kNone, {}, {}, piece);
   line.assign(piece.bytes);
   facts = LineFacts{piece.cut, piece.ending};
   return status;
 }
 
-IOStatus InputText::NextPiece(RunLines runs, char watch, std::string_view lead, LinePiece& piece) {
+IOStatus InputText::NextPiece(RunLines runs, std::string_view word, std::string_view lead,
+                              LinePiece& piece) {
   piece = LinePiece{};
   if (!file.is_open()) return kStreamNotOpen;
   for (;;) {
-    piece = lines_.Next(runs, watch, lead);
+    piece = lines_.Next(runs, word, lead);
     if (piece.kind != LinePiece::kNone || lines_.ended()) return 0;
     if (pos_ < end_) {
       lines_.Feed(std::string_view(buffer_.get() + pos_, end_ - pos_));
@@ -142,8 +143,10 @@ void OutputText::Attach(platform::File target) {
   used_ = 0;
 }
 
-// A full buffer goes out at once, so the writes fall on whole buffers of the stream, which
-// the system takes fastest, however the stream was cut into texts.
+// A full buffer goes out at once, so that the writes are few and fall on whole buffers of the
+// stream, which the system takes fastest, however the stream was cut into texts. (Writing a
+// long text from where it stands instead measures slower: the system pays more for each
+// further write than the copy here costs.)
 IOStatus OutputText::WriteText(std::string_view text) {
   if (!file.is_open()) return kStreamNotOpen;
   while (!text.empty()) {
@@ -217,8 +220,12 @@ IOStatus OutputText::Flush() {
   if (used_ == 0) return 0;
   std::size_t pending = used_;
   used_ = 0;
+  return WriteOut(std::string_view(buffer_.get(), pending));
+}
+
+IOStatus OutputText::WriteOut(std::string_view bytes) {
   if (refused_ != 0) return refused_;
-  return platform::WriteAll(file, std::string_view(buffer_.get(), pending));
+  return platform::WriteAll(file, bytes);
 }
 
 IOStatus OutputText::Close() {

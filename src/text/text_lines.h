@@ -20,7 +20,7 @@ constexpr IOStatus kStreamNotOpen = 103;
 constexpr IOStatus kOutOfMemory = 203;
 
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr std::size_t kStreamBuffer = 64 * 1024;  // bytes a stream reads or writes at a time
+constexpr std::size_t kStreamBuffer = 512 * 1024;  // bytes a stream reads or writes at a time
 constexpr char kCtrlZ = 26;
 
 // What every warning starts with.
@@ -47,9 +47,9 @@ struct InputText {
   // return, line feed or Ctrl-Z; the rest of the line up to and including its end, a line
   // feed or a carriage return and a line feed right after it, is passed over.
   IOStatus ReadLine(LineText& line, LineFacts& facts);
-  // The next line, or a run of lines that `runs` lets through, none starting with `watch`
-  // and each starting with `lead`; kNone at the end of the text.
-  IOStatus NextPiece(RunLines runs, char watch, std::string_view lead, LinePiece& piece);
+  // The next line, or a run of lines that `runs` lets through, each starting with `lead` and
+  // none equal to `word`; kNone at the end of the text.
+  IOStatus NextPiece(RunLines runs, std::string_view word, std::string_view lead, LinePiece& piece);
   // Takes the bytes that lines would next be read from, as many as the buffer holds: up to
   // the first Ctrl-Z, and empty at the end.
   IOStatus ReadBlock(std::string_view& block);
@@ -104,6 +104,9 @@ struct OutputText {
   platform::File file;
 
  private:
+  // Writes `bytes` to the handle, unless writes are refused.
+  IOStatus WriteOut(std::string_view bytes);
+
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   IOStatus refused_ = 0;

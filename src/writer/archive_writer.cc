@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "text/text_helpers.h"
+#include "writer/first_reading.h"
 #include "writer/member_body.h"
+#include "writer/words.h"
 
 namespace {
 
@@ -32,41 +34,6 @@ bool CopyBody(OutputText& out, InputText& input, BodyCopy& copy) {
     }
     if (block.empty()) return copy.Finish();
     if (!copy.Add(block)) return false;
-  }
-}
-
-// Notes in `words` the words that the lines of the entry's file equal, and keeps its text as
-// file `i` of `keep` (unless null) when one read gives it whole and the budget allows. A file
-// that cannot be opened or read through is passed over: its own copy meets the fault again.
-void NoteWords(const FileEntry& entry, InputText& input, TakenWords& words, KeptTexts* keep,
-               std::size_t i) {
-  if (input.Open(entry.found.host_path) != 0) return;
-  WordSearch search(words);
-  std::string_view block;
-  for (bool first = true;; first = false) {
-    if (input.ReadBlock(block) != 0) break;
-    if (first && keep != nullptr && input.at_last_bytes() &&
-        keep->texts.size() + block.size() <= kKeepBudget) {
-      keep->files[i] = KeptText{keep->texts.size(), block.size(), true, input.TextAfterCtrlZ()};
-      keep->texts.append(block);
-    }
-    if (block.empty()) {
-      search.Finish();
-      break;
-    }
-    search.Add(block);
-  }
-  input.Close();
-}
-
-// The smallest free word once `words` holds what every file's lines take in its window; a
-// window that is all taken moves on, reading the files again.
-std::int64_t FreeWord(const FileList& files, InputText& input, TakenWords& words) {
-  for (;;) {
-    if (std::int64_t free = words.SmallestFree(); free >= 0) return free;
-    words = TakenWords{words.base + kWordWindow, {}};
-    for (const FileEntry& entry : files.entries)
-      NoteWords(entry, input, words, nullptr, 0);
   }
 }
 
@@ -118,7 +85,7 @@ bool WriteMember(Shar& shar, std::size_t i, std::int64_t word, const KeptTexts& 
   if (!text.kept) StrictIO(out, input.Open(entry.found.host_path), Site::kMemberOpen);
   WriteCommand(out, entry, word);
   BodyCopy copy(&out, word);
-  std::string_view bytes = std::string_view(kept.texts).substr(text.at, text.size);
+  std::string_view bytes(kept.texts.get() + text.at, text.size);
   bool whole =
       text.kept ? (bytes.empty() || copy.Add(bytes)) && copy.Finish() : CopyBody(out, input, copy);
   if (!whole) {
@@ -133,14 +100,6 @@ bool WriteMember(Shar& shar, std::size_t i, std::int64_t word, const KeptTexts& 
 }
 
 }  // namespace
-
-std::int64_t ChooseDelimiter(const FileList& files, InputText& input, KeptTexts* keep) {
-  TakenWords words;
-  if (keep != nullptr) keep->files.resize(files.entries.size());
-  for (std::size_t i = 0; i < files.entries.size(); ++i)
-    NoteWords(files.entries[i], input, words, keep, i);
-  return FreeWord(files, input, words);
-}
 
 std::string ShellWord(std::string_view name) {
   bool plain = !name.empty();
@@ -174,7 +133,7 @@ void ArchiveWriter(Shar& shar) {
   // The word is chosen before the first byte of the archive is written, so that the archive
   // is written once and whoever reads it as it grows reads only what it will hold.
   KeptTexts kept;
-  std::int64_t word = ChooseDelimiter(shar.files, shar.input, &kept);
+  std::int64_t word = ChooseDelimiter(shar.files, &kept);
   WriteHead(out, shar.files);
   for (std::size_t i = 0; i < shar.files.entries.size(); ++i)
     if (!WriteMember(shar, i, word, kept)) return;

@@ -7,38 +7,17 @@
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "text/bounded_text.h"
 #include "text/line_splitter.h"
 #include "text/text_lines.h"
 
-// The words that end a here-document: SHAR_EOF is number 0, SHAR_EOF_k is number k, for k
-// of at most 18 digits. The number of the word that `line` is, or -1 when it is none.
-std::int64_t WordNumber(std::string_view line);
-// The word of number `number`.
-BoundedText<20> WordText(std::int64_t number);
-
-// The numbers of the words that lines equal, among kWordWindow numbers from `base`.
-constexpr std::int64_t kWordWindow = std::int64_t{1} << 23;
-struct TakenWords {
-  std::int64_t base = 0;
-  std::vector<bool> taken;  // from base on, as far as the largest number noted
-
-  void Note(std::int64_t number);
-  // The smallest number of the window that no line equals, or -1 when all are taken.
-  std::int64_t SmallestFree() const;
-};
-
 struct BodyCopy {
   // Writes the body to `out` (standard output) unless it is null, and ends the copy before a
   // line equal to the word `stop_word` (-1 for none).
-  BodyCopy(OutputText* out, std::int64_t stop_word) : out(out), stop_word(stop_word) {}
+  BodyCopy(OutputText* out, std::int64_t stop_word);
 
-  OutputText* out;
-  std::int64_t stop_word;
-
-  // Takes the next block of the file's text. Answers false when a line equal to `stop_word`
+  // Takes the next block of the file's text. Answers false when a line equal to the stop word
   // was met: nothing of that line or after it is written. Whole lines only are written, so
   // a read that fails afterwards leaves the body after the last whole line.
   bool Add(std::string_view block);
@@ -56,23 +35,8 @@ struct BodyCopy {
   // Writes the lines the bytes taken so far hold; answers false at the stop word.
   bool WriteLines();
 
-  LineSplitter lines_{true};
-};
-
-// Notes in `taken` the words that the lines of a text equal, NUL bytes left out, block by
-// block as BodyCopy would meet them, looking only at the lines that start as a word does.
-struct WordSearch {
-  explicit WordSearch(TakenWords& taken) : taken(taken) {}
-
-  void Add(std::string_view block);
-  // Ends the text: a last line without a line end counts too.
-  void Finish();
-
-  TakenWords& taken;
-
- private:
-  void NoteLines();
-
+  OutputText* out_;
+  BoundedText<20> stop_;  // the stop word, or empty
   LineSplitter lines_{true};
 };
 

@@ -5,10 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "../tests/kernel_sets.h"
 #include "../tests/line_model.h"
 #include "../tests/scratch.h"
 
 namespace {
+
+class BodyCopyKernels : public KernelSets {};
+INSTANTIATE_TEST_SUITE_P(Every, BodyCopyKernels, EveryKernelSet(), KernelSetLabel);
 
 using namespace std::string_literals;
 
@@ -50,7 +54,7 @@ Copied Copy(const std::string& bytes, std::size_t block, std::int64_t stop_word 
   return result;
 }
 
-TEST(BodyCopy, WritesTheLinesTheReaderGivesAsDosLines) {
+TEST_P(BodyCopyKernels, WritesTheLinesTheReaderGivesAsDosLines) {
   const std::string a255(255, 'a'), a300(300, 'a');
   struct Case {
     std::string name, bytes, body;
@@ -93,7 +97,7 @@ TEST(BodyCopy, WritesTheLinesTheReaderGivesAsDosLines) {
   EXPECT_FALSE(Copy("a\r\n\x1A\0"s, 1).nul_left_out);
 }
 
-TEST(BodyCopy, StopsBeforeALineThatIsTheWord) {
+TEST_P(BodyCopyKernels, StopsBeforeALineThatIsTheWord) {
   struct Case {
     std::string name, bytes, body;
   };
@@ -117,84 +121,6 @@ TEST(BodyCopy, StopsBeforeALineThatIsTheWord) {
   Copied copied = Copy("SHAR_EOF\r\nSHAR_EOF_3\nSHAR_EOF_2 \r\n x", 4, 2);
   EXPECT_TRUE(copied.whole);
   EXPECT_EQ(copied.body, "SHAR_EOF\r\nSHAR_EOF_3\r\nSHAR_EOF_2 \r\n x\r\n");
-}
-
-// The words that the lines of `bytes` equal, found by WordSearch in blocks of `block` bytes.
-std::vector<bool> FoundWords(const std::string& bytes, std::size_t block) {
-  TakenWords words;
-  WordSearch search(words);
-  std::string_view text = std::string_view(bytes).substr(0, bytes.find('\x1A'));
-  for (std::size_t at = 0; at < text.size(); at += block)
-    search.Add(text.substr(at, block));
-  search.Finish();
-  return words.taken;
-}
-
-TEST(WordSearch, FindsEveryWordTheLinesEqual) {
-  const std::string cases[] = {
-      "SHAR_EOF",
-      "SHAR_EOF\r\nSHAR_EOF_3\nSHAR_EOF_2 \r\n x",
-      "a\rSHAR_EOF_1\rSHAR_EOF_4\n\nSHAR_EOF_2\r\n",
-      "SSHAR_EOF\nxSHAR_EOF_1\nSHAR_EOF_1x\nSHAR_EOF_01\nSHAR_EOF_\n",
-      "S\nSH\nSHAR_EOF_" + std::string(18, '9') + "\nSHAR_EOF_" + std::string(19, '1') + "\n",
-      "SHAR\0_EOF_5\0\n\0SHAR_EOF_6\n\0\0\n\0S\0H\0A\0R\0_\0E\0O\0F\0_\0"
-      "7"s,
-      "x\r\0\nSHAR_EOF_8\r\n\x1ASHAR_EOF_9\r\n"s,
-      std::string(300, 'S') + "\nSHAR_EOF_1\n" + std::string(300, '\0') + "SHAR_EOF_2",
-  };
-  for (const std::string& bytes : cases) {
-    TakenWords model;
-    for (const std::string& line : ModelLines(TextOf(bytes)))
-      if (std::int64_t number = WordNumber(line); number >= 0) model.Note(number);
-    for (std::size_t block : {1, 2, 3, 5, 11, 28, 29, 100000})
-      EXPECT_EQ(FoundWords(bytes, block), model.taken)
-          << testing::PrintToString(bytes) << ", blocks of " << block;
-  }
-}
-
-TEST(WordNumber, WordsAsAShellSeesThem) {
-  struct Case {
-    std::string line;
-    std::int64_t number;
-  };
-  const Case cases[] = {
-      {"SHAR_EOF", 0},
-      {"SHAR_EOF_1", 1},
-      {"SHAR_EOF_120", 120},
-      {"SHAR_EOF_" + std::string(18, '9'), 999999999999999999},
-      {"SHAR_EOF_" + std::string(19, '1'), -1},
-      {"SHAR_EOF_01", -1},
-      {"SHAR_EOF_", -1},
-      {"SHAR_EOF ", -1},
-      {" SHAR_EOF", -1},
-      {"XSHAR_EOF", -1},
-      {"SHAR_EOF_1x", -1},
-      {"SHAR_EOF_-1", -1},
-      {"", -1},
-      {"SHAR_EOF_99999999999999999999", -1},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(WordNumber(c.line), c.number) << testing::PrintToString(c.line);
-  EXPECT_EQ(WordText(0).view(), "SHAR_EOF");
-  EXPECT_EQ(WordText(12).view(), "SHAR_EOF_12");
-}
-
-TEST(TakenWords, SmallestFreeNumber) {
-  TakenWords words;
-  EXPECT_EQ(words.SmallestFree(), 0);
-  for (std::int64_t number :
-       {std::int64_t{0}, std::int64_t{1}, std::int64_t{3}, std::int64_t{-1}, kWordWindow + 5})
-    words.Note(number);
-  EXPECT_EQ(words.SmallestFree(), 2);
-  words.Note(2);
-  EXPECT_EQ(words.SmallestFree(), 4);
-  // A window that is all taken has no answer; the next window starts where it ends.
-  for (std::int64_t number = 0; number < kWordWindow; ++number)
-    words.Note(number);
-  EXPECT_EQ(words.SmallestFree(), -1);
-  TakenWords next{kWordWindow, {}};
-  next.Note(kWordWindow);
-  EXPECT_EQ(next.SmallestFree(), kWordWindow + 1);
 }
 
 }  // namespace

@@ -1,0 +1,66 @@
+// The byte loops that every line passes through, in sets built for the machine's vector
+// instructions: scalar, SSE2 and AVX2. Each set gives the same answers byte for byte; one is
+// chosen once, at start, from the CPU (or from SHAR_KERNELS), and every call goes to it.
+#ifndef SHAR_TEXT_KERNELS_H_
+#define SHAR_TEXT_KERNELS_H_
+
+#include <cstddef>
+#include <cstdint>
+
+enum class KernelSet : unsigned char { kScalar, kSse2, kAvx2 };
+
+// Whether this build has the set and this CPU can run it.
+bool KernelsAvailable(KernelSet set);
+// The set in use: the one SHAR_KERNELS names ("scalar", "sse2", "avx2") when it is available,
+// otherwise the widest available.
+KernelSet ActiveKernels();
+// From now on the calls go to `set`, which must be available (for tests and measurements).
+void UseKernels(KernelSet set);
+const char* KernelSetName(KernelSet set);
+
+// The longest line kept.
+constexpr std::size_t kLongestLine = 255;
+
+// The index of the first carriage return or line feed among the `n` bytes at `p`, or `n`.
+std::size_t FindLineBreak(const char* p, std::size_t n);
+
+// Copies the `n` bytes at `p` to `out`, which has room for 2 * `n`, with a carriage return
+// put before each line feed that no carriage return precedes; `return_before` tells whether
+// the byte before `p` is a carriage return, and then whether the last byte copied is one.
+// Answers how many bytes it wrote.
+std::size_t CopyAsDosLines(const char* p, std::size_t n, char* out, bool& return_before);
+
+// Copies the `n` bytes at `p`, whole lines that each start with a lead of `lead` bytes, to
+// `out` without the leads; `drop` tells how many bytes of a lead begin `p`, and then how many
+// begin the bytes after them. Answers how many bytes it wrote, at most `n`.
+std::size_t CopyWithoutLeads(const char* p, std::size_t n, std::size_t lead, char* out,
+                             std::size_t& drop);
+
+// A run of whole lines to measure at `p`, a line start: each at most 255 characters, ended by
+// a carriage return and a line feed (or by a bare line feed, with `feeds`), starting with the
+// `lead_size` bytes at `lead` and not equal to the `word_size` bytes at `word`.
+struct RunQuery {
+  const char* p;
+  std::size_t n;
+  bool feeds;
+  const char* word;
+  std::size_t word_size;
+  const char* lead;
+  std::size_t lead_size;
+};
+// How far the run goes: the end of its last line, how many lines, and whether a line of it
+// ends with a bare line feed. A line whose end, lead or comparison with the word lies past
+// the bytes is not taken.
+struct RunFound {
+  std::size_t end = 0;
+  long lines = 0;
+  bool bare_feeds = false;
+};
+RunFound FindDosRun(const RunQuery& query);
+
+// The index of the first of the `n` bytes at `p` that is a NUL, a Ctrl-Z, or a `first` that
+// starts a line: right after a carriage return or a line feed, or first when `break_before`;
+// `n` when there is none.
+std::size_t NextWordStart(const char* p, std::size_t n, char first, bool break_before);
+
+#endif  // SHAR_TEXT_KERNELS_H_

@@ -1,0 +1,35 @@
+// The kernels over AVX2: thirty-two bytes a compare. This file alone is built with the AVX2
+// target flags, and runs only where the CPU has them.
+#include <immintrin.h>
+
+#include "text/kernels.h"
+
+namespace kernels_avx2 {
+
+#include "text/kernels_set.inc"
+
+namespace {
+
+struct Block {
+  __m256i low, high;
+
+  static Block Load(const char* p) {
+    const __m256i* at = reinterpret_cast<const __m256i*>(p);
+    return Block{_mm256_loadu_si256(at), _mm256_loadu_si256(at + 1)};
+  }
+
+  unsigned long long Eq(char c) const {
+    const __m256i spread = _mm256_set1_epi8(c);
+    const unsigned low_bits =
+        static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, spread)));
+    const unsigned high_bits =
+        static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, spread)));
+    return static_cast<unsigned long long>(high_bits) << 32 | low_bits;
+  }
+};
+
+}  // namespace
+
+#include "text/kernels_body.inc"
+
+}  // namespace kernels_avx2

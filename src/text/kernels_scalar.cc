@@ -1,0 +1,45 @@
+// The kernels without vector instructions, for any machine: eight bytes a compare, each
+// 64-bit word looked at as eight bytes at once.
+#include "text/kernels.h"
+
+namespace kernels_scalar {
+
+#include "text/kernels_set.inc"
+
+namespace {
+
+// 64 bytes, as eight words whose byte k is the text's byte 8 * word + k on any machine.
+struct Block {
+  unsigned long long words[8];
+
+  static Block Load(const char* p) {
+    Block block;
+    for (int w = 0; w < 8; ++w) {
+      unsigned long long word = 0;
+      for (int k = 7; k >= 0; --k)
+        word = word << 8 | static_cast<unsigned char>(p[8 * w + k]);
+      block.words[w] = word;
+    }
+    return block;
+  }
+
+  unsigned long long Eq(char c) const {
+    constexpr unsigned long long kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    const unsigned long long spread = 0x0101010101010101ull * static_cast<unsigned char>(c);
+    unsigned long long bits = 0;
+    for (int w = 0; w < 8; ++w) {
+      const unsigned long long x = words[w] ^ spread;
+      // The top bit of each byte of x that is 0, and no other bit.
+      const unsigned long long zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+      // Those top bits, gathered into the eight bits of the word.
+      bits |= ((zero >> 7) * 0x0102040810204080ull >> 56) << (8 * w);
+    }
+    return bits;
+  }
+};
+
+}  // namespace
+
+#include "text/kernels_body.inc"
+
+}  // namespace kernels_scalar

@@ -1,0 +1,37 @@
+// The kernels over SSE2, which every x86-64 machine has: sixteen bytes a compare.
+#include <emmintrin.h>
+
+#include "text/kernels.h"
+
+namespace kernels_sse2 {
+
+#include "text/kernels_set.inc"
+
+namespace {
+
+struct Block {
+  __m128i parts[4];
+
+  static Block Load(const char* p) {
+    const __m128i* at = reinterpret_cast<const __m128i*>(p);
+    return Block{{_mm_loadu_si128(at), _mm_loadu_si128(at + 1), _mm_loadu_si128(at + 2),
+                  _mm_loadu_si128(at + 3)}};
+  }
+
+  unsigned long long Eq(char c) const {
+    const __m128i spread = _mm_set1_epi8(c);
+    unsigned long long bits = 0;
+    for (int k = 0; k < 4; ++k) {
+      const unsigned mask =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(parts[k], spread)));
+      bits |= static_cast<unsigned long long>(mask) << (16 * k);
+    }
+    return bits;
+  }
+};
+
+}  // namespace
+
+#include "text/kernels_body.inc"
+
+}  // namespace kernels_sse2

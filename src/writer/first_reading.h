@@ -1,0 +1,43 @@
+// The first reading of create mode: every listed file is read once, before the archive is
+// written, to choose the word that no line of any file equals; small files are kept whole so
+// that the archive is written from what was read. The reading is shared out over a few threads
+// (whole small files, and ranges of large ones); whatever their number, the answer is the same.
+#ifndef SHAR_WRITER_FIRST_READING_H_
+#define SHAR_WRITER_FIRST_READING_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "filelist/file_list.h"
+
+// What the first reading keeps of the files that one read gives whole: their texts (up to the
+// first Ctrl-Z), at most kKeepBudget bytes in all.
+constexpr std::size_t kKeepBudget = 8 << 20;
+struct KeptText {
+  std::size_t at = 0;  // where the text starts in KeptTexts::texts
+  std::uint32_t size = 0;
+  bool kept = false;
+  bool text_after_ctrl_z = false;  // the file went on after a Ctrl-Z
+};
+struct KeptTexts {
+  std::unique_ptr<char[]> texts;
+  std::vector<KeptText> files;  // one for each listed file, in list order
+};
+
+// How the reading is shared out: a file of two ranges or more is read in ranges of
+// `range_size` bytes, and `threads` (0: as many as help here) do the work.
+struct ReadingShape {
+  std::uint64_t range_size = std::uint64_t{8} << 20;
+  unsigned threads = 0;
+};
+
+// The number of the word (see WordText) that ends every here-document of the archive: the
+// first of SHAR_EOF, SHAR_EOF_1, SHAR_EOF_2, ... that no line of a listed file equals, NUL
+// bytes left out, so that no file can end its here-document early when a shell runs the
+// archive. Each file is read once; `keep`, unless null, gets the texts of the small ones. A
+// file that cannot be opened or read through is passed over: its copy meets the fault again.
+std::int64_t ChooseDelimiter(const FileList& files, KeptTexts* keep, ReadingShape shape = {});
+
+#endif  // SHAR_WRITER_FIRST_READING_H_

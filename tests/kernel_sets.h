@@ -1,0 +1,35 @@
+// Runs a test once with each kernel set: a set that this build or CPU lacks is skipped, and
+// the set in use before comes back after. A file derives its own suite and instantiates it:
+//   class SplitterKernels : public KernelSets {};
+//   INSTANTIATE_TEST_SUITE_P(Every, SplitterKernels, EveryKernelSet(), KernelSetLabel);
+#ifndef SHAR_TESTS_KERNEL_SETS_H_
+#define SHAR_TESTS_KERNEL_SETS_H_
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "text/kernels.h"
+
+class KernelSets : public testing::TestWithParam<KernelSet> {
+ protected:
+  void SetUp() override {
+    if (!KernelsAvailable(GetParam()))
+      GTEST_SKIP() << "the " << KernelSetName(GetParam()) << " kernels are not available here";
+    UseKernels(GetParam());
+  }
+  void TearDown() override { UseKernels(before_); }
+
+ private:
+  KernelSet before_ = ActiveKernels();
+};
+
+inline std::string KernelSetLabel(const testing::TestParamInfo<KernelSet>& info) {
+  return KernelSetName(info.param);
+}
+
+inline auto EveryKernelSet() {
+  return testing::Values(KernelSet::kScalar, KernelSet::kSse2, KernelSet::kAvx2);
+}
+
+#endif  // SHAR_TESTS_KERNEL_SETS_H_
