@@ -18,9 +18,10 @@
 //   SHAR_AT_EVERY_OPEN=command runs the shell command before every open, with SHAR_OPENS set
 //                             to the number of that open; it inherits the program's handles
 //
-// Reads by position (pread) count as reads, and a read at a position past the start fails as
-// a read after the first one does. The program's threads take their turns here: what one
-// open or read does is done before the next begins.
+// A seek back to a file's start begins another reading of it, as an open does, and counts as
+// one. Reads by position (pread) count as reads, and a read at a position past the start fails
+// as a read after the first one does. The program's threads take their turns here: what one
+// open, seek or read does is done before the next begins.
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -62,16 +63,19 @@ bool HasBaseName(const char* path, const char* wanted) {
   return strcmp(base ? base + 1 : path, wanted) == 0;
 }
 
-// The file behind `fd`, by the name it was opened under.
-bool Named(int fd, const char* wanted) {
-  if (wanted == nullptr || *wanted == '\0') return false;
+// The path of the file behind `fd`, by the name it was opened under.
+bool PathOf(int fd, char (&path)[PATH_MAX]) {
   char link[64];
-  char target[PATH_MAX];
   snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  ssize_t n = readlink(link, target, sizeof target - 1);
+  ssize_t n = readlink(link, path, sizeof path - 1);
   if (n <= 0) return false;
-  target[n] = '\0';
-  return HasBaseName(target, wanted);
+  path[n] = '\0';
+  return true;
+}
+
+bool Named(int fd, const char* wanted) {
+  char path[PATH_MAX];
+  return wanted != nullptr && *wanted != '\0' && PathOf(fd, path) && HasBaseName(path, wanted);
 }
 
 // Read faults.
@@ -196,6 +200,27 @@ extern "C" int open64(const char* path, int flags, ...) {
   int fd = OpenWith("open64", path, flags, args);
   va_end(args);
   return fd;
+}
+
+using SeekFunction = off_t (*)(int, off_t, int);
+
+static off_t SeekWith(const char* symbol, int fd, off_t offset, int whence) {
+  SeekFunction real = reinterpret_cast<SeekFunction>(dlsym(RTLD_NEXT, symbol));
+  std::lock_guard<std::recursive_mutex> turn(Turn());
+  char path[PATH_MAX];
+  if (offset != 0 || whence != SEEK_SET || !PathOf(fd, path)) return real(fd, offset, whence);
+  BeforeOpen(path);
+  off_t at = real(fd, offset, whence);
+  AfterOpen(path, fd);
+  return at;
+}
+
+extern "C" off_t lseek(int fd, off_t offset, int whence) {
+  return SeekWith("lseek", fd, offset, whence);
+}
+
+extern "C" off_t lseek64(int fd, off_t offset, int whence) {
+  return SeekWith("lseek64", fd, offset, whence);
 }
 
 extern "C" ssize_t read(int fd, void* buffer, size_t count) {

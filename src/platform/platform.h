@@ -75,6 +75,11 @@ Status ReadAt(File file, std::uint64_t offset, char* buffer, std::size_t capacit
 Status WriteAll(File file, std::string_view bytes);
 // Closes the handle and marks it closed; closing a closed handle fails.
 Status Close(File& file);
+// Makes the next Read of the handle start at the file's first byte.
+Status Rewind(File file);
+// Makes room, while the program has one thread, to hold up to `wanted` more handles open at
+// once beside its own few; answers how many it may hold.
+std::size_t ReserveHandles(std::size_t wanted);
 
 // Which file on disk a path or handle leads to.
 struct FileIdentity {

@@ -2,9 +2,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -147,6 +149,31 @@ Status Close(File& file) {
   file.handle = -1;
   if (close(fd) != 0 && errno != EINTR) return DosError(errno, kGeneralFailure);
   return 0;
+}
+
+Status Rewind(File file) {
+  if (lseek(Descriptor(file), 0, SEEK_SET) != 0) return DosError(errno, kGeneralFailure);
+  return 0;
+}
+
+std::size_t ReserveHandles(std::size_t wanted) {
+  // The program's own: the standard handles, an archive, a member, a range reader a thread.
+  constexpr rlim_t kOwn = 64;
+  struct rlimit limit;
+  if (wanted == 0 || getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+  const rlim_t needed = static_cast<rlim_t>(wanted) + kOwn;
+  if (limit.rlim_cur < needed && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = std::min(needed, limit.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &limit);
+    getrlimit(RLIMIT_NOFILE, &limit);
+  }
+  if (limit.rlim_cur <= kOwn) return 0;
+  const std::size_t spare = std::min(wanted, static_cast<std::size_t>(limit.rlim_cur - kOwn));
+  // The table of descriptors grows once, now, instead of step by step while threads open
+  // files, when each step waits for every thread.
+  int high = dup2(STDERR_FILENO, static_cast<int>(spare + kOwn - 1));
+  if (high >= 0) close(high);
+  return spare;
 }
 
 bool SameFile(const FileIdentity& a, const FileIdentity& b) {

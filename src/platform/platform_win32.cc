@@ -5,6 +5,7 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -200,6 +201,16 @@ Status Close(File& file) {
   file.handle = -1;
   return CloseHandle(handle) ? 0 : DosError(GetLastError(), kGeneralFailure);
 }
+
+Status Rewind(File file) {
+  LARGE_INTEGER start = {};
+  return SetFilePointerEx(Handle(file), start, nullptr, FILE_BEGIN)
+             ? 0
+             : DosError(GetLastError(), kGeneralFailure);
+}
+
+// Windows sets no small limit on handles; this one keeps the program's use bounded.
+std::size_t ReserveHandles(std::size_t wanted) { return std::min<std::size_t>(wanted, 4096); }
 
 bool SameFile(const FileIdentity& a, const FileIdentity& b) {
   return a.index == b.index && (a.device == b.device || !a.device_known || !b.device_known);

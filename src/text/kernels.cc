@@ -41,7 +41,8 @@ bool KernelsAvailable(KernelSet set) {
 #endif
     case KernelSet::kAvx2:
 #if SHAR_KERNELS_AVX2
-      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+             __builtin_cpu_supports("popcnt");
 #else
       return false;
 #endif

@@ -18,6 +18,12 @@ struct Block {
     return Block{_mm256_loadu_si256(at), _mm256_loadu_si256(at + 1)};
   }
 
+  void Store(char* out) const {
+    __m256i* at = reinterpret_cast<__m256i*>(out);
+    _mm256_storeu_si256(at, low);
+    _mm256_storeu_si256(at + 1, high);
+  }
+
   unsigned long long Eq(char c) const {
     const __m256i spread = _mm256_set1_epi8(c);
     const unsigned low_bits =

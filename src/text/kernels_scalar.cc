@@ -23,6 +23,12 @@ struct Block {
     return block;
   }
 
+  void Store(char* out) const {
+    for (int w = 0; w < 8; ++w)
+      for (int k = 0; k < 8; ++k)
+        out[8 * w + k] = static_cast<char>(words[w] >> (8 * k));
+  }
+
   unsigned long long Eq(char c) const {
     constexpr unsigned long long kLow7 = 0x7F7F7F7F7F7F7F7Full;
     const unsigned long long spread = 0x0101010101010101ull * static_cast<unsigned char>(c);

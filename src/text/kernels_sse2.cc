@@ -18,6 +18,12 @@ struct Block {
                   _mm_loadu_si128(at + 3)}};
   }
 
+  void Store(char* out) const {
+    __m128i* at = reinterpret_cast<__m128i*>(out);
+    for (int k = 0; k < 4; ++k)
+      _mm_storeu_si128(at + k, parts[k]);
+  }
+
   unsigned long long Eq(char c) const {
     const __m128i spread = _mm_set1_epi8(c);
     unsigned long long bits = 0;

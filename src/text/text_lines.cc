@@ -48,6 +48,12 @@ IOStatus InputText::Open(const std::string& host_path) {
   return platform::OpenForReading(host_path, file);
 }
 
+IOStatus InputText::Adopt(platform::File open) {
+  Close();
+  file = open;
+  return platform::Rewind(file);
+}
+
 // Text after a Ctrl-Z is never read, so the buffer ends at the first Ctrl-Z it holds and no
 // later read is made.
 IOStatus InputText::Fill() {

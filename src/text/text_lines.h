@@ -41,6 +41,8 @@ struct InputText {
 
   // Opens the file named by a host path; a stream still open is closed first.
   IOStatus Open(const std::string& host_path);
+  // Reads the open file `open` from its start, as if it had just been opened.
+  IOStatus Adopt(platform::File open);
   // Whether no byte is left or the next byte is Ctrl-Z (which is never consumed).
   IOStatus EndOfFile(bool& at_end);
   // The next line by the line rules: at most 255 characters of it, up to the next carriage

@@ -74,15 +74,20 @@ void WriteWarnings(const std::string& path, const BodyCopy& copy, bool text_afte
 // Writes the here-document of file `i` with `word`. Answers false when the archive stopped
 // inside it: at a read error, or at a line that became the word after it was chosen, which
 // ends the archive the same way so that a shell running it stays inside the here-document.
-// A file whose text `kept` holds is not read again.
-bool WriteMember(Shar& shar, std::size_t i, std::int64_t word, const KeptTexts& kept) {
+// A file whose text `kept` holds is not read again, and one it holds open is not opened again.
+bool WriteMember(Shar& shar, std::size_t i, std::int64_t word, KeptTexts& kept) {
   OutputText& out = shar.standard_output;
   InputText& input = shar.input;
   const FileEntry& entry = shar.files.entries[i];
-  const KeptText& text = kept.files[i];
+  KeptText& text = kept.files[i];
   std::string path = EntryPath(entry);
   WriteMessage(Join({"shar: adding ", path, kLineEnd}).view());
-  if (!text.kept) StrictIO(out, input.Open(entry.found.host_path), Site::kMemberOpen);
+  if (!text.kept) {
+    IOStatus status =
+        text.open.is_open() ? input.Adopt(text.open) : input.Open(entry.found.host_path);
+    text.open = platform::File{};
+    StrictIO(out, status, Site::kMemberOpen);
+  }
   WriteCommand(out, entry, word);
   BodyCopy copy(&out, word);
   std::string_view bytes(kept.texts.get() + text.at, text.size);
@@ -135,7 +140,11 @@ void ArchiveWriter(Shar& shar) {
   KeptTexts kept;
   std::int64_t word = ChooseDelimiter(shar.files, &kept);
   WriteHead(out, shar.files);
-  for (std::size_t i = 0; i < shar.files.entries.size(); ++i)
-    if (!WriteMember(shar, i, word, kept)) return;
-  WriteTrailer(out);
+  bool whole = true;
+  for (std::size_t i = 0; whole && i < shar.files.entries.size(); ++i)
+    whole = WriteMember(shar, i, word, kept);
+  if (whole) WriteTrailer(out);
+  // The files held open for members the archive stopped before.
+  for (KeptText& text : kept.files)
+    if (text.open.is_open()) platform::Close(text.open);
 }

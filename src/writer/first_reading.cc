@@ -54,6 +54,7 @@ struct Reading {
   std::vector<Range> ranges;  // in list order, each file's in order
   std::vector<bool> ranged;   // for each file: it is read in ranges
   std::atomic<std::size_t> next{0};
+  std::atomic<std::ptrdiff_t> spare_handles{0};  // how many more files may be held open
   std::mutex words_lock;
 };
 
@@ -77,14 +78,21 @@ void Keep(Reading& reading, std::size_t i, std::string_view bytes) {
   slot.kept = true;
 }
 
-// Reads file `i` from its start to its end or its first Ctrl-Z, keeping it if `keep`.
+// Reads file `i` from its start to its end or its first Ctrl-Z, keeping it if `keep`: its
+// text where one read gives it whole and its room allows, else the file itself, held open for
+// its copy while handles are to spare. A file that cannot be read through is closed: its copy
+// opens it again and meets the fault there.
 void ReadWhole(Reading& reading, std::size_t i, char* buffer, bool keep) {
   platform::File file;
   if (platform::OpenForReading(reading.files.entries[i].found.host_path, file) != 0) return;
   WordScanner scanner(true);
+  bool failed = false;
   for (bool first = true;; first = false) {
     std::size_t got = 0;
-    if (platform::Read(file, buffer, kReadSize, got) != 0) break;
+    if (platform::Read(file, buffer, kReadSize, got) != 0) {
+      failed = true;
+      break;
+    }
     const std::string_view bytes(buffer, got);
     // A short read of a regular file is its end.
     const bool last = got < kReadSize;
@@ -96,7 +104,11 @@ void ReadWhole(Reading& reading, std::size_t i, char* buffer, bool keep) {
     }
     NoteFound(reading, scanner.found);
   }
-  platform::Close(file);
+  KeptText* slot = keep ? &reading.keep->files[i] : nullptr;
+  if (slot != nullptr && !slot->kept && !failed && reading.spare_handles.fetch_sub(1) > 0)
+    slot->open = file;
+  else
+    platform::Close(file);
 }
 
 void TakeFound(Range& range, WordScanner& scanner) {
@@ -205,11 +217,18 @@ void Plan(Reading& reading) {
         reading.ranges.push_back(
             Range{i, k * range, k + 1 == count ? kToTheEnd : (k + 1) * range, {}});
     } else if (reading.keep != nullptr && size < kReadSize && room + size <= kKeepBudget) {
-      reading.keep->files[i] = KeptText{room, static_cast<std::uint32_t>(size)};
+      reading.keep->files[i] = KeptText{room, static_cast<std::uint32_t>(size), false, false, {}};
       room += size;
     }
   }
-  if (reading.keep != nullptr) reading.keep->texts.reset(new char[room]);
+  if (reading.keep != nullptr) {
+    reading.keep->texts.reset(new char[room]);
+    // Handles for the files that are not kept, to hold them open until they are copied.
+    std::size_t unkept = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+      unkept += !reading.ranged[i] && reading.keep->files[i].size == 0;
+    reading.spare_handles = static_cast<std::ptrdiff_t>(platform::ReserveHandles(unkept));
+  }
 }
 
 unsigned ThreadsFor(const FileList& files, std::size_t tasks, unsigned wanted) {

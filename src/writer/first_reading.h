@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "filelist/file_list.h"
+#include "platform/platform.h"
 
 // What the first reading keeps of the files that one read gives whole: their texts (up to the
 // first Ctrl-Z), at most kKeepBudget bytes in all.
@@ -20,6 +21,7 @@ struct KeptText {
   std::uint32_t size = 0;
   bool kept = false;
   bool text_after_ctrl_z = false;  // the file went on after a Ctrl-Z
+  platform::File open;             // a file not kept, held open for its copy
 };
 struct KeptTexts {
   std::unique_ptr<char[]> texts;
