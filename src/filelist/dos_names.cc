@@ -37,19 +37,29 @@ DosPath ParseDosPath(std::string_view path) {
   return parsed;
 }
 
+// Calls `take` with each name of a listing that ListNames made.
+template <typename Take>
+void EachName(std::string_view listed, Take take) {
+  for (std::size_t end; (end = listed.find('\0')) != std::string_view::npos;) {
+    take(listed.substr(0, end));
+    listed.remove_prefix(end + 1);
+  }
+}
+
 // The name under which `directory` holds `wanted` (already upper case): the exact name when it
 // exists, else the smallest name whose upper-cased form equals it, else `wanted` as it is.
 std::string LookupComponent(const std::string& directory, std::string_view wanted) {
   std::string exact(wanted);
   if (wanted == "." || wanted == ".." || platform::Exists(platform::JoinPath(directory, wanted)))
     return exact;
-  std::vector<std::string> names;
-  std::string best;
-  if (platform::ListNames(directory, names)) {
-    for (const std::string& name : names)
+  std::string listed;
+  std::string_view best;
+  if (platform::ListNames(directory, listed)) {
+    EachName(listed, [&](std::string_view name) {
       if (FoldedEqual(name, wanted) && (best.empty() || name < best)) best = name;
+    });
   }
-  return best.empty() ? exact : best;
+  return best.empty() ? exact : std::string(best);
 }
 
 std::string ResolveComponents(const DosPath& path, std::size_t count) {
@@ -96,13 +106,25 @@ bool NormalFile(const platform::EntryFacts& facts) {
   return facts.kind == platform::EntryFacts::kFile && !facts.hidden && !facts.system;
 }
 
-// Adds the stored name `name` to the remembered names.
-void Remember(WorkingDirectory& directory, const std::string& name) {
-  directory.names.insert(name);
-  std::string folded(name.size(), '\0');
-  UpperBytes(name, folded.data());
-  auto [slot, added] = directory.folded.try_emplace(folded, name);
-  if (!added && name < slot->second) slot->second = name;
+// The FNV-1a hash of `text`, folded as UpperText folds it if `fold`.
+std::uint64_t Hash(std::string_view text, bool fold) {
+  std::uint64_t hash = 14695981039346656037u;
+  for (char c : text) {
+    hash ^= static_cast<unsigned char>(fold ? UpperByte(c) : c);
+    hash *= 1099511628211u;
+  }
+  return hash;
+}
+
+// The name that starts at `slot` - 1 in `bytes`, after its length byte.
+std::string_view NameAt(const std::string& bytes, std::uint32_t slot) {
+  return std::string_view(bytes).substr(slot, static_cast<unsigned char>(bytes[slot - 1]));
+}
+
+// Whether the name is its own folded form: no byte of it is lowered by UpperText.
+bool IsFolded(std::string_view name) {
+  return std::none_of(name.begin(), name.end(),
+                      [](char c) { return static_cast<unsigned char>(c) >= 97; });
 }
 
 // Reads the current directory's names into `directory` unless they are known already and the
@@ -111,34 +133,78 @@ void Refresh(WorkingDirectory& directory) {
   platform::DirectoryStamp stamp;
   if (!platform::StampCurrentDirectory(stamp)) {
     directory.loaded = false;
-    directory.folded.clear();
+    directory.names.Clear();
     return;
   }
   if (directory.loaded && directory.stamp == stamp) return;
-  directory.names.clear();
-  directory.folded.clear();
-  std::vector<std::string> names;
-  platform::ListNames(".", names);
-  for (const std::string& name : names)
-    Remember(directory, name);
+  directory.names.Clear();
+  std::string listed;
+  platform::ListNames(".", listed);
+  EachName(listed, [&](std::string_view name) { directory.names.Add(name); });
   directory.loaded = true;
   directory.stamp = stamp;
 }
 
 // The name under which the current directory holds `name`, looked up as LookupComponent does,
-// and whether the remembered names hold it.
+// and whether the remembered names hold it. A name that is its own folded form is the smallest
+// of that form, so the folded names give it where it is there; any other is looked for as it
+// stands first.
 std::string ResolveMember(WorkingDirectory& directory, std::string_view name, bool& known) {
   std::string wanted(name);
   if (directory.absent != wanted) Refresh(directory);
   directory.absent.clear();
   known = true;
-  if (directory.names.contains(wanted)) return wanted;
-  auto found = directory.folded.find(wanted);
-  known = found != directory.folded.end();
-  return known ? found->second : wanted;
+  if (!IsFolded(wanted) && platform::Exists(wanted)) return wanted;
+  std::string_view found = directory.names.Find(wanted);
+  known = !found.empty();
+  return known ? std::string(found) : wanted;
 }
 
 }  // namespace
+
+void FoldedNames::Clear() { *this = FoldedNames{}; }
+
+void FoldedNames::Add(std::string_view name) {
+  if (name.empty() || name.size() > 255) return;
+  if (2 * (count + 1) > slots.size()) Grow();
+  std::string folded(name.size(), '\0');
+  UpperBytes(name, folded.data());
+  const std::size_t i = Slot(folded);
+  if (slots[i] != 0 && NameAt(bytes, slots[i]) <= name) return;
+  count += slots[i] == 0;
+  bytes.push_back(static_cast<char>(name.size()));
+  slots[i] = static_cast<std::uint32_t>(bytes.size());
+  bytes.append(name);
+}
+
+std::string_view FoldedNames::Find(std::string_view folded) const {
+  if (slots.empty()) return {};
+  const std::size_t i = Slot(folded);
+  return slots[i] == 0 ? std::string_view() : NameAt(bytes, slots[i]);
+}
+
+// The slot of the name whose folded form is `folded`, or the empty slot where it would go.
+std::size_t FoldedNames::Slot(std::string_view folded) const {
+  const std::size_t mask = slots.size() - 1;
+  std::size_t i = Hash(folded, false) & mask;
+  while (slots[i] != 0 && !FoldedEqual(NameAt(bytes, slots[i]), folded))
+    i = (i + 1) & mask;
+  return i;
+}
+
+// Doubles the slots, so that at most half of them are taken.
+void FoldedNames::Grow() {
+  std::vector<std::uint32_t> old = std::move(slots);
+  slots.assign(std::max<std::size_t>(64, 2 * old.size()), 0);
+  const std::size_t mask = slots.size() - 1;
+  for (std::uint32_t slot : old) {
+    if (slot == 0) continue;
+    std::size_t i = Hash(NameAt(bytes, slot), true) & mask;
+    while (slots[i] != 0)
+      i = (i + 1) & mask;
+    slots[i] = slot;
+  }
+}
 
 bool WildcardMatch(std::string_view pattern, std::string_view disk) {
   std::string folded(disk.size(), '\0');
@@ -155,24 +221,36 @@ platform::Status SearchFirst(std::string_view pattern, DirectorySearch& search,
   if (!names_file || HoldsNul(pattern)) return platform::kFileNotFound;
   std::string_view last = path.components.back();
   search.host_directory = ResolveComponents(path, path.components.size() - 1);
-  std::vector<std::string> names;
-  if (!platform::ListNames(search.host_directory, names)) return platform::kFileNotFound;
-  for (std::string& name : names) {
-    if (HoldsControl(name) || !WildcardMatch(last, name)) continue;
-    std::string host_path = platform::JoinPath(search.host_directory, name);
+  std::string listed;
+  if (!platform::ListNames(search.host_directory, listed)) return platform::kFileNotFound;
+  EachName(listed, [&](std::string_view name) {
+    if (HoldsControl(name) || !WildcardMatch(last, name)) return;
     platform::EntryFacts facts;
-    if (!platform::Describe(host_path, facts) || !NormalFile(facts)) continue;
-    search.matches.push_back(
-        SearchResult{facts.size, std::move(name), std::move(host_path), facts.identity});
-  }
+    if (!platform::Describe(platform::JoinPath(search.host_directory, name), facts) ||
+        !NormalFile(facts))
+      return;
+    search.matches.push_back(DirectorySearch::Match{static_cast<std::uint32_t>(search.names.size()),
+                                                    static_cast<std::uint32_t>(name.size()),
+                                                    facts.size, facts.identity});
+    search.names.append(name);
+  });
+  auto name = [&](const DirectorySearch::Match& match) {
+    return std::string_view(search.names).substr(match.name_at, match.name_size);
+  };
   std::sort(search.matches.begin(), search.matches.end(),
-            [](const SearchResult& a, const SearchResult& b) { return a.name < b.name; });
+            [&](const DirectorySearch::Match& a, const DirectorySearch::Match& b) {
+              return name(a) < name(b);
+            });
   return SearchNext(search, result);
 }
 
 platform::Status SearchNext(DirectorySearch& search, SearchResult& result) {
   if (search.next >= search.matches.size()) return platform::kFileNotFound;
-  result = std::move(search.matches[search.next++]);
+  const DirectorySearch::Match& match = search.matches[search.next++];
+  result.size = match.size;
+  result.name.assign(search.names, match.name_at, match.name_size);
+  result.host_path = platform::JoinPath(search.host_directory, result.name);
+  result.identity = match.identity;
   return 0;
 }
 
@@ -195,7 +273,7 @@ platform::Status CreateMember(WorkingDirectory& directory, std::string_view name
   if (platform::Status status = platform::CreateExclusive(host, file)) return status;
   // Keep the remembered names true without listing the directory again.
   if (directory.loaded) {
-    Remember(directory, host);
+    directory.names.Add(host);
     platform::StampCurrentDirectory(directory.stamp);
   }
   return 0;

@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/platform.h"
@@ -23,10 +21,18 @@ struct SearchResult {
   platform::FileIdentity identity;
 };
 
-// The state of one directory search: the matches, in byte order of their names.
+// The state of one directory search: the matches, in byte order of their names, each held in
+// a few bytes beside its name.
 struct DirectorySearch {
+  struct Match {
+    std::uint32_t name_at;  // where the name starts in `names`
+    std::uint32_t name_size;
+    std::uint64_t size;
+    platform::FileIdentity identity;
+  };
   std::string host_directory;
-  std::vector<SearchResult> matches;
+  std::string names;
+  std::vector<Match> matches;
   std::size_t next = 0;
 };
 
@@ -46,16 +52,31 @@ platform::Status SearchNext(DirectorySearch& search, SearchResult& result);
 // stands or upper-cased.
 bool WildcardMatch(std::string_view pattern, std::string_view disk);
 
+// Names under their folded forms (UpperText): for each form the smallest name that has it, in
+// a few bytes a name however many there are.
+struct FoldedNames {
+  std::string bytes;                 // the names, each after a byte that gives its length
+  std::vector<std::uint32_t> slots;  // where a name starts in `bytes` (never 0), or 0: none
+  std::size_t count = 0;
+
+  void Clear();
+  // Adds a name of at most 255 bytes; a longer one is no name of a file and is passed over.
+  void Add(std::string_view name);
+  // The smallest name whose folded form is `folded`, or empty when there is none.
+  std::string_view Find(std::string_view folded) const;
+
+ private:
+  std::size_t Slot(std::string_view folded) const;
+  void Grow();
+};
+
 // The current directory, where extract mode creates its member files. It remembers the names
 // the directory holds so that looking a name up without regard to case costs no listing of
 // the whole directory per file, and lists it again whenever it changed behind its back.
 struct WorkingDirectory {
   bool loaded = false;
   platform::DirectoryStamp stamp;
-  // Every stored name, and for UpperText of a stored name the smallest stored name with that
-  // form: a name is found as it stands first, then without regard to case.
-  std::unordered_set<std::string> names;
-  std::unordered_map<std::string, std::string> folded;
+  FoldedNames names;
   // The name that the last probe found absent right after looking at the directory: its
   // creation, which comes next, needs no second look.
   std::string absent;

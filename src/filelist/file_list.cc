@@ -7,43 +7,50 @@
 
 namespace {
 
-void AddMatches(const BoundedText<79>& pattern, FileList& list) {
-  BoundedText<67> directory = SplitPath(pattern.view()).directory;
+void AddMatches(const BoundedText<79>& pattern, FileList& list,
+                const platform::FileIdentity* leave_out, std::vector<std::string>& left_out) {
   DirectorySearch search;
   SearchResult found;
-  for (platform::Status status = SearchFirst(pattern.view(), search, found); status == 0;
-       status = SearchNext(search, found)) {
-    if (found.size != 0) list.entries.push_back(FileEntry{std::move(found), directory});
+  platform::Status status = SearchFirst(pattern.view(), search, found);
+  const std::uint8_t argument = static_cast<std::uint8_t>(list.directories.size());
+  list.directories.push_back(
+      ListedDirectory{SplitPath(pattern.view()).directory, search.host_directory});
+  for (; status == 0; status = SearchNext(search, found)) {
+    if (found.size == 0) continue;
+    if (leave_out != nullptr && platform::SameFile(found.identity, *leave_out))
+      left_out.push_back(std::string(list.directories.back().dos.view()) + found.name);
+    else
+      AddEntry(list, argument, found.name, found.size);
   }
 }
 
 }  // namespace
 
-void BuildFileList(const ArgTable& args, FileList& list, OutputText& standard_output) {
-  list.entries.clear();
+std::vector<std::string> BuildFileList(const ArgTable& args, FileList& list,
+                                       OutputText& standard_output,
+                                       const platform::FileIdentity* leave_out) {
+  list = FileList{};
+  std::vector<std::string> left_out;
   try {
     for (int i = 0; i < args.count; ++i)
-      AddMatches(args.entries[i], list);
+      AddMatches(args.entries[i], list, leave_out, left_out);
   } catch (const std::bad_alloc&) {
     FatalError(standard_output, kOutOfMemory, Site::kListMemory);
   }
+  return left_out;
 }
 
-std::vector<std::string> LeaveOutFile(FileList& list, const platform::FileIdentity& identity) {
-  std::vector<std::string> paths;
-  std::erase_if(list.entries, [&](const FileEntry& entry) {
-    if (!platform::SameFile(entry.found.identity, identity)) return false;
-    paths.push_back(EntryPath(entry));
-    return true;
-  });
-  return paths;
+void AddEntry(FileList& list, std::uint8_t argument, std::string_view name, std::uint64_t size) {
+  list.entries.push_back(FileEntry{size, static_cast<std::uint32_t>(list.names.size()),
+                                   static_cast<std::uint16_t>(name.size()), argument});
+  list.names.append(name);
 }
 
 void ReportTargets(const FileList& list) {
   WriteMessage("shar: target files: ");
   BoundedText<80> line;
   for (std::size_t i = 0; i < list.entries.size(); ++i) {
-    line.append(list.entries[i].found.name);
+    line.append(EntryName(list, list.entries[i]));
     if (line.size() > 60) {
       WriteMessage(Join({line.view(), kLineEnd}).view());
       line.clear();
@@ -54,6 +61,14 @@ void ReportTargets(const FileList& list) {
   if (!line.empty()) WriteMessage(Join({line.view(), kLineEnd}).view());
 }
 
-std::string EntryPath(const FileEntry& entry) {
-  return std::string(entry.directory.view()) + entry.found.name;
+std::string_view EntryName(const FileList& list, const FileEntry& entry) {
+  return std::string_view(list.names).substr(entry.name_at, entry.name_size);
+}
+
+std::string EntryHostPath(const FileList& list, const FileEntry& entry) {
+  return platform::JoinPath(list.directories[entry.argument].host, EntryName(list, entry));
+}
+
+std::string EntryPath(const FileList& list, const FileEntry& entry) {
+  return std::string(list.directories[entry.argument].dos.view()).append(EntryName(list, entry));
 }

@@ -3,7 +3,9 @@
 #ifndef SHAR_FILELIST_FILE_LIST_H_
 #define SHAR_FILELIST_FILE_LIST_H_
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "filelist/arg_table.h"
@@ -11,26 +13,47 @@
 #include "text/bounded_text.h"
 #include "text/text_lines.h"
 
+// One listed file, in a few bytes: its name stands in the list's names, and its directories
+// are those of the argument that matched it.
 struct FileEntry {
-  SearchResult found;         // name as stored, size, and where the search found it
-  BoundedText<67> directory;  // directory part of the argument that matched
+  std::uint64_t size = 0;
+  std::uint32_t name_at = 0;  // where the name, as the file system stores it, starts in names
+  std::uint16_t name_size = 0;
+  std::uint8_t argument = 0;  // the list's directory for the argument that matched
+};
+
+// Where the files that one argument matched are: its directory part, as messages show it, and
+// the directory the search resolved it to.
+struct ListedDirectory {
+  BoundedText<67> dos;
+  std::string host;
 };
 
 struct FileList {
   std::vector<FileEntry> entries;
+  std::string names;
+  std::vector<ListedDirectory> directories;
 };
 
 // Fills `list` from the arguments. A pattern that matches nothing adds nothing; a file matched
-// by two arguments is listed twice. Running out of memory ends the run with error 203.
-void BuildFileList(const ArgTable& args, FileList& list, OutputText& standard_output);
+// by two arguments is listed twice. Every file that is `leave_out` (unless null) is left out,
+// and the paths it was listed under are answered. Running out of memory ends the run with
+// error 203.
+std::vector<std::string> BuildFileList(const ArgTable& args, FileList& list,
+                                       OutputText& standard_output,
+                                       const platform::FileIdentity* leave_out = nullptr);
 
-// Removes from `list` every entry that is the file of `identity`; answers their paths.
-std::vector<std::string> LeaveOutFile(FileList& list, const platform::FileIdentity& identity);
+// Lists the file `name` of `size` bytes, in directory `argument` of the list.
+void AddEntry(FileList& list, std::uint8_t argument, std::string_view name, std::uint64_t size);
 
 // Writes "shar: target files: " and the names, a line whenever one passes 60 characters.
 void ReportTargets(const FileList& list);
 
+// The entry's name as the file system stores it.
+std::string_view EntryName(const FileList& list, const FileEntry& entry);
+// Where the entry's file is on the host.
+std::string EntryHostPath(const FileList& list, const FileEntry& entry);
 // The entry's path as messages show it: the directory, then the name whole.
-std::string EntryPath(const FileEntry& entry);
+std::string EntryPath(const FileList& list, const FileEntry& entry);
 
 #endif  // SHAR_FILELIST_FILE_LIST_H_

@@ -27,7 +27,7 @@ TEST(BuildFileList, ListsInArgumentOrderAndLeavesOutEmptyFiles) {
   BuildFileList(args, list, out);
   std::vector<std::string> names;
   for (const FileEntry& entry : list.entries)
-    names.push_back(entry.found.name);
+    names.push_back(std::string(EntryName(list, entry)));
   EXPECT_EQ(names, (std::vector<std::string>{"b.txt", "a.txt", "b.txt"}));
 }
 

@@ -109,9 +109,9 @@ std::string PathBase(char drive, bool rooted);
 std::string JoinPath(const std::string& directory, std::string_view name);
 // Whether anything exists under the path, a link included, dangling or not.
 bool Exists(const std::string& host_path);
-// The names `host_directory` holds, "." and ".." left out, in the system's order. Answers
-// false when it cannot be read.
-bool ListNames(const std::string& host_directory, std::vector<std::string>& names);
+// The names `host_directory` holds, "." and ".." left out, in the system's order, each ended
+// by a NUL byte (which no name holds). Answers false when it cannot be read.
+bool ListNames(const std::string& host_directory, std::string& names);
 
 // What the directory search sees of an entry, through a link.
 struct EntryFacts {

@@ -218,13 +218,13 @@ bool Exists(const std::string& host_path) {
   return lstat(host_path.c_str(), &st) == 0;
 }
 
-bool ListNames(const std::string& host_directory, std::vector<std::string>& names) {
+bool ListNames(const std::string& host_directory, std::string& names) {
   names.clear();
   DIR* dir = opendir(host_directory.c_str());
   if (dir == nullptr) return false;
   while (const dirent* entry = readdir(dir)) {
     std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
+    if (name != "." && name != "..") names.append(name).push_back('\0');
   }
   closedir(dir);
   return true;

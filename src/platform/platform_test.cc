@@ -68,11 +68,14 @@ TEST(Directory, NamesFactsAndAccess) {
   WriteFile(dir / "b.txt", "bb");
   WriteFile(dir / "sub/inner", "i");
   WriteFile(dir / ".hidden", "h");
+  std::string listed;
+  ASSERT_TRUE(platform::ListNames(dir.path().string(), listed));
   std::vector<std::string> names;
-  ASSERT_TRUE(platform::ListNames(dir.path().string(), names));
+  for (std::size_t at = 0, end; (end = listed.find('\0', at)) != std::string::npos; at = end + 1)
+    names.push_back(listed.substr(at, end - at));
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{".hidden", "b.txt", "sub"}));
-  EXPECT_FALSE(platform::ListNames(dir / "missing", names));
+  EXPECT_FALSE(platform::ListNames(dir / "missing", listed));
 
   platform::EntryFacts facts;
   ASSERT_TRUE(platform::Describe(dir / "b.txt", facts));

@@ -255,14 +255,14 @@ bool Exists(const std::string& host_path) {
   return GetFileAttributesA(host_path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool ListNames(const std::string& host_directory, std::vector<std::string>& names) {
+bool ListNames(const std::string& host_directory, std::string& names) {
   names.clear();
   WIN32_FIND_DATAA found;
   HANDLE search = FindFirstFileA(JoinPath(host_directory, "*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
   do {
     std::string_view name = found.cFileName;
-    if (name != "." && name != "..") names.emplace_back(name);
+    if (name != "." && name != "..") names.append(name).push_back('\0');
   } while (FindNextFileA(search, &found));
   FindClose(search);
   return true;

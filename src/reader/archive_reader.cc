@@ -6,9 +6,9 @@
 
 namespace {
 
-void ProcessArchive(Reader& reader, const FileEntry& entry) {
-  WriteMessage(Join({"shar: processing ", EntryPath(entry), kLineEnd}).view());
-  StrictIO(reader.out, reader.input.Open(entry.found.host_path), Site::kArchiveOpen);
+void ProcessArchive(Reader& reader, const FileList& list, const FileEntry& entry) {
+  WriteMessage(Join({"shar: processing ", EntryPath(list, entry), kLineEnd}).view());
+  StrictIO(reader.out, reader.input.Open(EntryHostPath(list, entry)), Site::kArchiveOpen);
   reader.at_end = false;
   reader.line_number = 0;
   do {
@@ -44,5 +44,5 @@ void ArchiveReader(Shar& shar) {
   ReportTargets(shar.files);
   Reader reader(shar);
   for (const FileEntry& entry : shar.files.entries)
-    ProcessArchive(reader, entry);
+    ProcessArchive(reader, shar.files, entry);
 }

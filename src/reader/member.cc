@@ -134,9 +134,10 @@ BodyEnd Member::CopyMemberBody() {
       return BodyEnd::kArchiveEnd;
     }
     LinePiece piece;
-    StrictIO(reader.out,
-             reader.input.NextPiece(RunLines::kDosOrFeed, delimiter.view(), lead_chars.view(), piece),
-             Site::kArchiveRead);
+    StrictIO(
+        reader.out,
+        reader.input.NextPiece(RunLines::kDosOrFeed, delimiter.view(), lead_chars.view(), piece),
+        Site::kArchiveRead);
     if (piece.kind == LinePiece::kRun) {
       reader.line_number += piece.lines;
       if (!write) continue;

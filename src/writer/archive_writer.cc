@@ -41,7 +41,8 @@ void WriteHead(OutputText& out, const FileList& files) {
   for (std::string_view block : kHeaderBlock)
     StrictIO(out, out.WriteText(block), Site::kHeaderText);
   for (const FileEntry& entry : files.entries)
-    StrictIO(out, out.WriteLine(Join({"#\t", entry.found.name}).view()), Site::kContentsLine);
+    StrictIO(out, out.WriteLine(Join({"#\t", EntryName(files, entry)}).view()),
+             Site::kContentsLine);
   StrictIO(out, out.WriteLine(kCreationLine), Site::kCreationLine);
 }
 
@@ -50,10 +51,10 @@ void WriteTrailer(OutputText& out) {
     StrictIO(out, out.WriteLine(line), Site::kTrailerLine);
 }
 
-void WriteCommand(OutputText& out, const FileEntry& entry, std::int64_t word) {
+void WriteCommand(OutputText& out, std::string_view name, std::int64_t word) {
   // Written whole: a cut would lose the closing quote of a long quoted name.
   std::string command = "cat << \\";
-  command.append(WordText(word).view()).append(" > ").append(ShellWord(entry.found.name));
+  command.append(WordText(word).view()).append(" > ").append(ShellWord(name));
   StrictIO(out, out.WriteLine(command), Site::kMemberCommand);
 }
 
@@ -80,15 +81,15 @@ bool WriteMember(Shar& shar, std::size_t i, std::int64_t word, KeptTexts& kept) 
   InputText& input = shar.input;
   const FileEntry& entry = shar.files.entries[i];
   KeptText& text = kept.files[i];
-  std::string path = EntryPath(entry);
+  std::string path = EntryPath(shar.files, entry);
   WriteMessage(Join({"shar: adding ", path, kLineEnd}).view());
   if (!text.kept) {
     IOStatus status =
-        text.open.is_open() ? input.Adopt(text.open) : input.Open(entry.found.host_path);
+        text.open.is_open() ? input.Adopt(text.open) : input.Open(EntryHostPath(shar.files, entry));
     text.open = platform::File{};
     StrictIO(out, status, Site::kMemberOpen);
   }
-  WriteCommand(out, entry, word);
+  WriteCommand(out, EntryName(shar.files, entry), word);
   BodyCopy copy(&out, word);
   std::string_view bytes(kept.texts.get() + text.at, text.size);
   bool whole =
@@ -127,11 +128,11 @@ std::string ShellWord(std::string_view name) {
 
 void ArchiveWriter(Shar& shar) {
   OutputText& out = shar.standard_output;
-  BuildFileList(shar.args, shar.files, out);
   // The archive is no member of itself, which would grow as it is read.
-  std::vector<std::string> left_out;
-  if (platform::FileIdentity archive; platform::IdentifyFile(out.file, archive))
-    left_out = LeaveOutFile(shar.files, archive);
+  platform::FileIdentity archive;
+  const bool on_disk = platform::IdentifyFile(out.file, archive);
+  std::vector<std::string> left_out =
+      BuildFileList(shar.args, shar.files, out, on_disk ? &archive : nullptr);
   ReportTargets(shar.files);
   for (const std::string& path : left_out)
     Warn("Archive itself left out: ", path);

@@ -84,7 +84,8 @@ void Keep(Reading& reading, std::size_t i, std::string_view bytes) {
 // opens it again and meets the fault there.
 void ReadWhole(Reading& reading, std::size_t i, char* buffer, bool keep) {
   platform::File file;
-  if (platform::OpenForReading(reading.files.entries[i].found.host_path, file) != 0) return;
+  const FileList& files = reading.files;
+  if (platform::OpenForReading(EntryHostPath(files, files.entries[i]), file) != 0) return;
   WordScanner scanner(true);
   bool failed = false;
   for (bool first = true;; first = false) {
@@ -120,7 +121,8 @@ void TakeFound(Range& range, WordScanner& scanner) {
 
 void ReadRange(Reading& reading, Range& range, char* buffer) {
   platform::File file;
-  if (platform::OpenForReading(reading.files.entries[range.file].found.host_path, file) != 0) {
+  const FileList& files = reading.files;
+  if (platform::OpenForReading(EntryHostPath(files, files.entries[range.file]), file) != 0) {
     range.failed = true;
     return;
   }
@@ -209,7 +211,7 @@ void Plan(Reading& reading) {
   std::size_t room = 0;
   if (reading.keep != nullptr) reading.keep->files.assign(entries.size(), KeptText{});
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const std::uint64_t size = entries[i].found.size;
+    const std::uint64_t size = entries[i].size;
     if (size / range >= 2) {
       reading.ranged[i] = true;
       const std::uint64_t count = size / range;
@@ -235,7 +237,7 @@ unsigned ThreadsFor(const FileList& files, std::size_t tasks, unsigned wanted) {
   if (wanted != 0) return wanted;
   std::uint64_t bytes = 0;
   for (const FileEntry& entry : files.entries)
-    bytes += entry.found.size;
+    bytes += entry.size;
   if (bytes < kThreadedBytes && files.entries.size() < kThreadedFiles) return 1;
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   return static_cast<unsigned>(std::min<std::size_t>({cores, kMostThreads, tasks}));

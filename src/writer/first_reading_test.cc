@@ -16,12 +16,12 @@ using namespace std::string_literals;
 // Files holding `contents`, one file each, listed in order.
 FileList ListFiles(const ScratchDir& dir, const std::vector<std::string>& contents) {
   FileList files;
+  files.directories.push_back(ListedDirectory{{}, dir.path().string()});
   for (std::size_t i = 0; i < contents.size(); ++i) {
     std::string name = "f";
     name += std::to_string(i);
-    std::string path = dir / name;
-    WriteFile(path, contents[i]);
-    files.entries.push_back(FileEntry{{contents[i].size(), "f", path, {}}, {}});
+    WriteFile(dir / name, contents[i]);
+    AddEntry(files, 0, name, contents[i].size());
   }
   return files;
 }
@@ -89,8 +89,9 @@ TEST(ChooseDelimiter, ManyTakenWords) {
 
 TEST(ChooseDelimiter, PassesOverFilesThatCannotBeOpened) {
   FileList files;
-  files.entries.push_back(FileEntry{{1, "gone", "/nonexistent/gone", {}}, {}});
-  files.entries.push_back(FileEntry{{100, "gone", "/nonexistent/gone", {}}, {}});
+  files.directories.push_back(ListedDirectory{{}, "/nonexistent"});
+  AddEntry(files, 0, "gone", 1);
+  AddEntry(files, 0, "gone", 100);
   EXPECT_EQ(ChooseDelimiter(files, nullptr), 0);
   EXPECT_EQ(ChooseDelimiter(files, nullptr, {10, 2}), 0);
 }
