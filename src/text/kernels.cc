@@ -82,18 +82,18 @@ const char* KernelSetName(KernelSet set) {
 }
 
 // Each call goes to the active set; a set this build lacks is never active.
-std::size_t FindLineBreak(const char* p, std::size_t n) {
+std::size_t FindLineBreak(const char* p, std::size_t n, bool nul) {
   switch (g_active) {
 #if SHAR_KERNELS_AVX2
     case KernelSet::kAvx2:
-      return kernels_avx2::FindLineBreak(p, n);
+      return kernels_avx2::FindLineBreak(p, n, nul);
 #endif
 #if SHAR_KERNELS_SSE2
     case KernelSet::kSse2:
-      return kernels_sse2::FindLineBreak(p, n);
+      return kernels_sse2::FindLineBreak(p, n, nul);
 #endif
     default:
-      return kernels_scalar::FindLineBreak(p, n);
+      return kernels_scalar::FindLineBreak(p, n, nul);
   }
 }
 

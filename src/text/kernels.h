@@ -21,8 +21,9 @@ const char* KernelSetName(KernelSet set);
 // The longest line kept.
 constexpr std::size_t kLongestLine = 255;
 
-// The index of the first carriage return or line feed among the `n` bytes at `p`, or `n`.
-std::size_t FindLineBreak(const char* p, std::size_t n);
+// The index of the first carriage return or line feed among the `n` bytes at `p`, or of the
+// first NUL if `nul` comes before it; `n` when there is none.
+std::size_t FindLineBreak(const char* p, std::size_t n, bool nul = false);
 
 // Copies the `n` bytes at `p` to `out`, which has room for 2 * `n`, with a carriage return
 // put before each line feed that no carriage return precedes; `return_before` tells whether
@@ -38,7 +39,8 @@ std::size_t CopyWithoutLeads(const char* p, std::size_t n, std::size_t lead, cha
 
 // A run of whole lines to measure at `p`, a line start: each at most 255 characters, ended by
 // a carriage return and a line feed (or by a bare line feed, with `feeds`), starting with the
-// `lead_size` bytes at `lead` and not equal to the `word_size` bytes at `word`.
+// `lead_size` bytes at `lead`, not equal to the `word_size` bytes at `word`, and holding no
+// NUL byte if `nul`.
 struct RunQuery {
   const char* p;
   std::size_t n;
@@ -47,6 +49,7 @@ struct RunQuery {
   std::size_t word_size;
   const char* lead;
   std::size_t lead_size;
+  bool nul = false;
 };
 // How far the run goes: the end of its last line, how many lines, and whether a line of it
 // ends with a bare line feed. A line whose end, lead or comparison with the word lies past

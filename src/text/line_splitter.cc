@@ -5,9 +5,6 @@
 
 namespace {
 
-// The size of a piece of text that the NUL rule works on at a time.
-constexpr std::size_t kNulPiece = 64 * 1024;
-
 // Whether the line text `line` starts with `lead`.
 bool Carries(std::string_view line, std::string_view lead) {
   return line.substr(0, lead.size()) == lead;
@@ -16,47 +13,41 @@ bool Carries(std::string_view line, std::string_view lead) {
 }  // namespace
 
 void LineSplitter::Feed(std::string_view block) {
-  if (leave_out_nuls_) {
-    raw_ = block;
-    text_ = {};
-  } else {
-    text_ = block;
-  }
+  text_ = block;
   pos_ = 0;
+  clean_ = !leave_out_nuls_;
 }
 
 void LineSplitter::Reset() {
   nul_seen_ = false;
   ended_ = false;
-  raw_ = text_ = {};
+  text_ = {};
   pos_ = 0;
+  clean_ = true;
   state_ = State::kLineStart;
   held_.clear();
   held_cut_ = false;
 }
 
-bool LineSplitter::NextText() {
-  while (!raw_.empty()) {
-    std::string_view piece = raw_.substr(0, kNulPiece);
-    raw_.remove_prefix(piece.size());
-    pos_ = 0;
-    if (std::memchr(piece.data(), '\0', piece.size()) == nullptr) {
-      text_ = piece;
-      return true;
-    }
-    nul_seen_ = true;
-    scratch_.resize(piece.size());
-    char* end = std::remove_copy(piece.begin(), piece.end(), scratch_.data(), '\0');
-    text_ = std::string_view(scratch_.data(), static_cast<std::size_t>(end - scratch_.data()));
-    if (!text_.empty()) return true;
-  }
-  return false;
+// The bytes fed are looked at as they stand until a NUL shows among them; from there on the
+// rest of them is looked at without its NUL bytes. The bytes before were NUL-free, so the step
+// under way starts again where it stood.
+bool LineSplitter::LeftOutNul(std::size_t at) {
+  if (clean_ || at >= text_.size() || text_[at] != '\0') return false;
+  const std::string_view rest = text_.substr(pos_);
+  scratch_.resize(rest.size());
+  char* end = std::remove_copy(rest.begin(), rest.end(), scratch_.data(), '\0');
+  text_ = std::string_view(scratch_.data(), static_cast<std::size_t>(end - scratch_.data()));
+  pos_ = 0;
+  clean_ = true;
+  nul_seen_ = true;
+  return true;
 }
 
 LinePiece LineSplitter::Next(RunLines runs, std::string_view word, std::string_view lead) {
   LinePiece piece;
   for (;;) {
-    if (pos_ == text_.size() && !NextText()) {
+    if (pos_ == text_.size()) {
       if (ended_ && state_ != State::kLineStart)
         return Held(state_ == State::kAfterReturn ? LineEnding::kReturn : LineEnding::kTextEnd);
       return LinePiece{};
@@ -76,7 +67,8 @@ bool LineSplitter::FromLineStart(RunLines runs, std::string_view word, std::stri
   const char* p = text_.data() + pos_;
   const std::size_t n = text_.size() - pos_;
   const std::size_t limit = std::min(n, kLongestLine + 1);
-  const std::size_t k = FindLineBreak(p, limit);
+  const std::size_t k = FindLineBreak(p, limit, !clean_);
+  if (LeftOutNul(pos_ + k)) return false;
   held_cut_ = false;
   if (k == limit) {
     // The line runs on past the bytes at hand, or past 255 characters.
@@ -96,6 +88,7 @@ bool LineSplitter::FromLineStart(RunLines runs, std::string_view word, std::stri
       pos_ += n;
       return false;
     }
+    if (LeftOutNul(pos_ + next)) return false;
     ending = LineEnding::kReturn;
     const bool dos = p[next] == '\n';
     next += dos;
@@ -103,8 +96,9 @@ bool LineSplitter::FromLineStart(RunLines runs, std::string_view word, std::stri
   }
   const std::string_view line(p, k);
   if (as_it_stands && (word.empty() || line != word) && Carries(line, lead)) {
-    const RunFound run = FindDosRun(RunQuery{p + next, n - next, runs == RunLines::kDosOrFeed,
-                                             word.data(), word.size(), lead.data(), lead.size()});
+    const RunFound run =
+        FindDosRun(RunQuery{p + next, n - next, runs == RunLines::kDosOrFeed, word.data(),
+                            word.size(), lead.data(), lead.size(), !clean_});
     piece = LinePiece{LinePiece::kRun, {p, next + run.end}, run.lines + 1};
     piece.feeds = run.bare_feeds || ending == LineEnding::kFeed;
     pos_ += next + run.end;
@@ -119,20 +113,23 @@ bool LineSplitter::Continue(LinePiece& piece) {
   const char* p = text_.data();
   const std::size_t n = text_.size();
   if (state_ == State::kAfterReturn) {
+    if (LeftOutNul(pos_)) return false;
     if (p[pos_] == '\n') ++pos_;
     piece = Held(LineEnding::kReturn);
     return true;
   }
   if (state_ == State::kTaking) {
     const std::size_t limit = std::min(n - pos_, kLongestLine - held_.size());
-    const std::size_t k = FindLineBreak(p + pos_, limit);
+    const std::size_t k = FindLineBreak(p + pos_, limit, !clean_);
+    if (LeftOutNul(pos_ + k)) return false;
     held_.append(p + pos_, k);
     pos_ += k;
     if (k < limit) return EndHeld(piece);
     if (held_.size() < kLongestLine) return false;
     state_ = State::kSkipping;
   }
-  const std::size_t k = FindLineBreak(p + pos_, n - pos_);
+  const std::size_t k = FindLineBreak(p + pos_, n - pos_, !clean_);
+  if (LeftOutNul(pos_ + k)) return false;
   if (k > 0) held_cut_ = true;
   pos_ += k;
   return pos_ < n && EndHeld(piece);
@@ -149,6 +146,7 @@ bool LineSplitter::EndHeld(LinePiece& piece) {
     ++pos_;
     return false;
   }
+  if (LeftOutNul(pos_ + 1)) return false;
   pos_ += text_[pos_ + 1] == '\n' ? 2 : 1;
   piece = Held(LineEnding::kReturn);
   return true;

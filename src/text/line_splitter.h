@@ -59,7 +59,7 @@ struct LineSplitter {
   // Whether the bytes taken so far end a line, so that no line is under way.
   bool at_line_start() const { return state_ == State::kLineStart; }
   // Whether no byte fed is left to take and no line is under way.
-  bool empty() const { return at_line_start() && pos_ == text_.size() && raw_.empty(); }
+  bool empty() const { return at_line_start() && pos_ == text_.size(); }
   bool ended() const { return ended_; }
   // Whether NUL bytes were left out.
   bool nul_left_out() const { return nul_seen_; }
@@ -67,8 +67,9 @@ struct LineSplitter {
  private:
   enum class State { kLineStart, kTaking, kSkipping, kAfterReturn };
 
-  // Makes the next piece of the fed bytes current; answers false when none is left.
-  bool NextText();
+  // Whether the byte at `at` is a NUL that is to be left out, in which case the bytes from
+  // `pos_` on are made NUL-free, for the step under way to start again.
+  bool LeftOutNul(std::size_t at);
   // Carries on with the line under way; answers true with `piece` when it ended.
   bool Continue(LinePiece& piece);
   // Ends the line under way at the line break at `pos_`; answers false when that break is
@@ -82,10 +83,10 @@ struct LineSplitter {
   bool leave_out_nuls_;
   bool nul_seen_ = false;
   bool ended_ = false;
-  std::string_view raw_;   // fed bytes that the NUL rule has not yet looked at
   std::string_view text_;  // the bytes at hand
   std::size_t pos_ = 0;    // how far they are taken
-  std::string scratch_;    // the bytes at hand without their NUL bytes
+  bool clean_ = true;      // they hold no NUL to leave out
+  std::string scratch_;    // the bytes at hand from where a NUL showed, without NUL bytes
   State state_ = State::kLineStart;
   std::string held_;  // the line under way, at most 255 characters
   bool held_cut_ = false;

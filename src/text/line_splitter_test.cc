@@ -90,7 +90,7 @@ TEST_P(LineSplitterKernels, RunsOfWholeLines) {
   // start as the word does stay in the runs, and every line that is the word comes alone.
   std::string dos, feeds;
   for (int i = 0; i < 4000; ++i) {
-    std::string line = i % 50 == 7    ? "SHAR"
+    std::string line = i % 50 == 7   ? "SHAR"
                        : i % 10 == 3 ? "SHA" + std::to_string(i)
                                      : "line " + std::to_string(i) + std::string(i % 90, '.');
     dos += line + "\r\n";
@@ -125,7 +125,19 @@ TEST_P(LineSplitterKernels, LeavesOutNulBytes) {
   struct Case {
     std::string text, without;
   };
+  // Runs of lines with a NUL inside a 64-byte block, between a CR and its LF at a block edge,
+  // and in the line that starts as the word does.
+  std::string lines;
+  for (int i = 0; i < 300; ++i)
+    lines += "line " + std::to_string(i) + std::string(i % 70, '.') + (i % 2 ? "\r\n" : "\n");
+  const std::size_t middle = lines.size() / 2;
+  const std::string nul_inside = lines.substr(0, middle) + '\0' + lines.substr(middle);
+  const std::string edge = std::string(63, 'x') + "\r\0\n"s + lines;
+  const std::string word = lines.substr(0, middle) + "SHAR\0_EOF\r\n"s + lines.substr(middle);
   const Case cases[] = {
+      {nul_inside, lines},
+      {edge, std::string(63, 'x') + "\r\n" + lines},
+      {word, lines.substr(0, middle) + "SHAR_EOF\r\n" + lines.substr(middle)},
       {"\0a\0\r\0\nb\0\0"s, "a\r\nb"},
       {"a\r\n\0\0"s, "a\r\n"},
       {"\0\0\0"s, ""},
@@ -135,7 +147,7 @@ TEST_P(LineSplitterKernels, LeavesOutNulBytes) {
   for (const Case& c : cases) {
     const std::string expected = ShowLines(ModelLineFacts(c.without));
     for (RunLines runs : kAllRuns) {
-      for (std::size_t size : {1, 3, 100000}) {
+      for (std::size_t size : {1, 3, 64, 100000}) {
         SplitResult split = SplitLines(
             c.text, [&](std::size_t) { return size; }, true, runs, "SHAR_EOF");
         EXPECT_EQ(split.broken, "") << testing::PrintToString(c.text);
