@@ -34,8 +34,9 @@ std::string Lines(int count, int width) {
 
 TEST(ChangingFiles, TheArchiveHoldsOnlyWhatWasChecked) {
   SKIP_ON_WINDOWS("files change through LD_PRELOAD, which Wine's own file calls do not go through");
-  // a.txt holds SHAR_EOF, so the archive's word is SHAR_EOF_1; b.txt is read once to choose the
-  // word and, unless that reading kept it, again to copy it, whatever standard output is.
+  // a.txt holds SHAR_EOF, so the archive's word is SHAR_EOF_1, but where it does not; b.txt is
+  // read once to choose the word and, unless that reading kept it, again to copy it, whatever
+  // standard output is.
   // `big` is more than one read gives, so that it is not kept from the first reading.
   const long big_lines = kStreamBuffer / 41 + 1000;
   const std::string small = Lines(20, 30), big = Lines(big_lines, 40);
@@ -56,7 +57,9 @@ TEST(ChangingFiles, TheArchiveHoldsOnlyWhatWasChecked) {
     bool stops;            // the archive stops inside that body, with a read error
     std::string warnings;  // told after "shar: adding b.txt"
     std::string word = "SHAR_EOF_1";
+    std::string a = "first\nSHAR_EOF\n";  // a.txt, which takes the first word
   };
+  const std::string injected_first = "SHAR_EOF\necho INJECTED\ntouch INJECTED\n";
   const Case cases[] = {
       {"small, rewritten to hold the word after the first reading, which it keeps",
        small,
@@ -72,6 +75,15 @@ TEST(ChangingFiles, TheArchiveHoldsOnlyWhatWasChecked) {
        "",
        true,
        ""},
+      {"large, rewritten after the first reading to hold the first word, SHAR_EOF",
+       big,
+       injected_first + big.substr(injected_first.size()),
+       {.change_file = "b.txt", .change = "rewrite", .change_at_open = 2},
+       "",
+       true,
+       "",
+       "SHAR_EOF",
+       "first\n"},
       {"rewritten while it is copied",
        big,
        big_injected,
@@ -114,7 +126,7 @@ TEST(ChangingFiles, TheArchiveHoldsOnlyWhatWasChecked) {
     for (bool pipe : {false, true}) {
       std::string label = c.name + (pipe ? ", into a pipe" : ", into a file");
       ScratchDir dir;
-      WriteFile(dir / "a.txt", "first\nSHAR_EOF\n");
+      WriteFile(dir / "a.txt", c.a);
       WriteFile(dir / "b.txt", c.b);
       WriteFile(dir / "c.txt", "last\n");
       WriteFile(dir / "new", c.becomes);
@@ -130,7 +142,7 @@ TEST(ChangingFiles, TheArchiveHoldsOnlyWhatWasChecked) {
         EXPECT_LT(run.peak_kib, 8 * 1024) << label;
       }
       const std::string cat = "cat << \\" + c.word + " > ";
-      const std::string a_member = cat + "a.txt\r\nfirst\r\nSHAR_EOF\r\n" + c.word + "\r\n";
+      const std::string a_member = cat + "a.txt\r\n" + DosText(c.a) + c.word + "\r\n";
       std::size_t b_at = run.out.find(cat + "b.txt\r\n");
       ASSERT_NE(b_at, std::string::npos) << label;
       EXPECT_EQ(run.out.substr(b_at - a_member.size(), a_member.size()), a_member) << label;
@@ -251,6 +263,15 @@ TEST(ChangingFiles, ClosedStandardHandles) {
   RunResult unpack = RunCommand({"sh", "-c", std::string(SHAR_BINARY) + " -u t <&- 2>&-"},
                                 {.directory = dir.path()});
   EXPECT_EQ(unpack.status, 0);
+  EXPECT_EQ(ReadFile(dir / "MEMBER"), "body\n");
+  // Extract mode writes nothing to standard output, so a closed one loses nothing.
+  std::filesystem::remove(dir / "MEMBER");
+  RunResult quiet =
+      RunCommand({"sh", "-c", std::string(SHAR_BINARY) + " -u t >&-"}, {.directory = dir.path()});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err,
+            "shar: target files: T.SHR\r\nshar: processing T.SHR\r\n  Member: MEMBER\r\nshown\r\n"
+            "shar: No SHAR_EOF Line: 6\r\nshar: Format Error Line: 6\r\n");
   EXPECT_EQ(ReadFile(dir / "MEMBER"), "body\n");
   // An archive written to a closed standard output is lost, which is told as DOS tells a write
   // to a handle that is not there.

@@ -411,9 +411,18 @@ TEST(Outputs, TheArchiveIsNoMemberOfItself) {
       {"'*.*' >> 0.shr", listed, numbers + archive},
       {"b.txt 0.shr >> 0.shr", listed, numbers + archive},
       {"'*.*' 1<> 0.shr", listed, archive + numbers.substr(archive.size())},
+      // Under every name it has, and as often as it is matched.
+      {"'*.*' 0.shr >> 0.shr",
+       "shar: target files: b.txt\r\nshar:  WARNING!  Archive itself left out: [0.shr]\r\n"
+       "shar:  WARNING!  Archive itself left out: [1.shr]\r\n"
+       "shar:  WARNING!  Archive itself left out: [0.shr]\r\nshar: adding b.txt\r\n",
+       numbers + archive},
   };
   for (const Case& c : cases) {
     WriteFile(dir / "0.shr", numbers);
+    std::filesystem::remove(dir / "1.shr");
+    if (c.command.find("0.shr >>") != std::string::npos)
+      std::filesystem::create_hard_link(dir / "0.shr", dir / "1.shr");
     // An archive that packs itself would grow until the disk is full: the limit stops it.
     RunResult run = RunCommand({"sh", "-c", std::string(SHAR_BINARY) + " " + c.command},
                                {.directory = dir.path(), .file_size_limit = 4 << 20});

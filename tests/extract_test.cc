@@ -35,11 +35,14 @@ struct Case {
   std::vector<std::string> archive;  // lines of T.SHR
   std::string messages;              // what follows the processing message
   Files files;                       // what the run leaves in the directory
+  Files before = {};                 // what the directory holds before
 };
 
 void RunCases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     ScratchDir dir;
+    for (const auto& [name, bytes] : c.before)
+      WriteFile(dir / name, bytes);
     WriteFile(dir / "T.SHR", Crlf(c.archive));
     RunResult run = RunShar({"-u", "t"}, {.directory = dir.path()});
     EXPECT_EQ(run.status, 0) << c.name;
@@ -177,6 +180,11 @@ TEST(Extract, BodyErrors) {
        {"#", "sed 's/^XX//' << 'E' > A", "X", "E"},
        "  Member: A\r\nshar: Missing LeadChars: [X] Line: 3\r\n",
        {{"A", ""}}},
+      {"a member that is not written still has its prefixes checked",
+       {"#", "sed 's/^X//' << 'E' > A", "Xa", "b", "E", "cat << \\E > B", "b", "E"},
+       "  Member: A\r\nshar: File Exists: [A] Line: 2\r\nshar: Missing LeadChars: [b] Line: 4\r\n",
+       {{"A", "old\n"}},
+       {{"A", "old\n"}}},
   });
 }
 

@@ -121,6 +121,30 @@ TEST_P(LineSplitterKernels, RunsOfWholeLines) {
   EXPECT_EQ(splitter.Next(RunLines::kDos, "SHAR").kind, LinePiece::kLine);
 }
 
+TEST_P(LineSplitterKernels, ResetMakesItNew) {
+  // After a text that ended inside a line and held NUL bytes, the next text's lines come
+  // whole, however they are fed, and its NUL bytes are its own.
+  LineSplitter splitter(true);
+  const std::string first = "S\0HAR\r\nlast"s;
+  splitter.Feed(first);
+  splitter.End();
+  while (splitter.Next(RunLines::kDosOrFeed, "SHAR").kind != LinePiece::kNone) {
+  }
+  ASSERT_TRUE(splitter.nul_left_out());
+  splitter.Reset();
+  EXPECT_FALSE(splitter.ended());
+  EXPECT_FALSE(splitter.nul_left_out());
+  std::vector<std::string> lines;
+  for (std::string_view block : {"ab", "c\r", "\nSHA", "R\r\nx"}) {
+    splitter.Feed(block);
+    for (LinePiece piece;
+         (piece = splitter.Next(RunLines::kNone, "SHAR")).kind != LinePiece::kNone;)
+      lines.emplace_back(piece.bytes);
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"abc", "SHAR"}));
+  EXPECT_FALSE(splitter.at_line_start());
+}
+
 TEST_P(LineSplitterKernels, LeavesOutNulBytes) {
   struct Case {
     std::string text, without;

@@ -185,8 +185,10 @@ TEST(OutputText, WritesDosLines) {
 
 TEST(OutputText, WritesLinesWithoutTheirLeads) {
   // Lines longer in all than the buffer, whose leads fall on every side of the place where
-  // the buffer is full: each line loses its lead, and nothing else.
-  for (std::size_t head : {0, 1, 2, 3}) {
+  // the buffer is full, also when the buffer has less room than a lead when they start: each
+  // line loses its lead, and nothing else.
+  for (std::size_t head : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3},
+                           kStreamBuffer - 2, kStreamBuffer - 1}) {
     std::string lines, expected;
     for (int i = 0; lines.size() < 3 * kStreamBuffer; ++i) {
       const std::string text(i % 41, 'w');

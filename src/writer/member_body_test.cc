@@ -31,6 +31,16 @@ std::string TextOf(const std::string& bytes) {
   return text;
 }
 
+// `text` with a carriage return before every bare line feed.
+std::string DosOf(const std::string& text) {
+  std::string dos;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) dos += '\r';
+    dos += text[i];
+  }
+  return dos;
+}
+
 // Feeds `bytes` (as the reader gives them: up to the first Ctrl-Z) to a copy in blocks of
 // `block` bytes, stopping at `stop_word`.
 Copied Copy(const std::string& bytes, std::size_t block, std::int64_t stop_word = -1) {
@@ -121,6 +131,15 @@ TEST_P(BodyCopyKernels, StopsBeforeALineThatIsTheWord) {
   Copied copied = Copy("SHAR_EOF\r\nSHAR_EOF_3\nSHAR_EOF_2 \r\n x", 4, 2);
   EXPECT_TRUE(copied.whole);
   EXPECT_EQ(copied.body, "SHAR_EOF\r\nSHAR_EOF_3\r\nSHAR_EOF_2 \r\n x\r\n");
+  // The first word, SHAR_EOF itself, stops a copy too, in a run of lines or alone.
+  std::string lines;
+  for (int i = 0; i < 200; ++i)
+    lines += "SHAR_EOF_" + std::to_string(i + 1) + (i % 2 ? "\r\n" : "\n");
+  for (std::size_t block : {1, 64, 100000}) {
+    Copied stopped = Copy(lines + "SHAR_EOF\r\necho INJECTED\r\n", block, 0);
+    EXPECT_FALSE(stopped.whole) << block;
+    EXPECT_EQ(stopped.body, DosOf(lines)) << block;
+  }
 }
 
 }  // namespace
