@@ -564,6 +564,30 @@ TEST(RealShells, RecreateEveryFile) {
   }
 }
 
+TEST(RealShells, ACutLeavesNoCharacterBroken) {
+  // A line cut inside a UTF-8 character would make the archive invalid UTF-8: ksh93 then
+  // spins on it, reading from a pipe in a UTF-8 locale, and yash stops; no later file would
+  // come back. The cut leaves the character out instead.
+  ScratchDir dir;
+  const std::string digits(254, '7');
+  WriteFile(dir / "u.txt", digits + "\xC3\xA9\n");
+  WriteFile(dir / "v.txt", "second file\n");
+  RunResult made = RunShar({"u.txt", "v.txt"}, {.directory = dir.path()});
+  ASSERT_EQ(made.status, 0);
+  EXPECT_NE(made.err.find("Line cut to 255 characters: [u.txt] Line: 1"), std::string::npos);
+  WriteFile(dir / "archive.sh", StripCarriageReturns(made.out));
+  for (const char* shell : {"ksh", "yash"}) {
+    if (!ToolAtHand(shell)) continue;
+    ScratchDir target;
+    RunResult run =
+        RunCommand({"sh", "-c", "cat '" + dir / "archive.sh" + "' | LC_ALL=C.UTF-8 " + shell},
+                   {.directory = target.path()});
+    EXPECT_EQ(run.status, 0) << shell << run.err;
+    EXPECT_EQ(ReadFile(target / "u.txt"), digits + "\n") << shell;
+    EXPECT_EQ(ReadFile(target / "v.txt"), "second file\n") << shell;
+  }
+}
+
 TEST(RealShells, HostileNamesAndContentsRunNothing) {
   ScratchDir dir;
   WriteFile(dir / "x;echo INJECTED", "a\r\n");

@@ -169,6 +169,22 @@ TEST(Extract, MemberLines) {
   });
 }
 
+TEST(Extract, CutLinesKeepWholeCharacters) {
+  // A body line longer than 255 characters keeps no part of a UTF-8 character the cut would
+  // split; bytes that form no character are cut at 255.
+  const std::string a253(253, 'a');
+  RunCases({
+      {"a character of three bytes",
+       {"#", "cat << \\E > A", a253 + "\xE2\x82\xAC" + "end", "E"},
+       "  Member: A\r\nshar:  WARNING!  Line cut to 255 characters: [A] Line: 3\r\n",
+       {{"A", a253 + "\r\n"}}},
+      {"Latin-1 bytes",
+       {"#", "cat << \\E > A", a253 + "\xE9\xE9\xE9", "E"},
+       "  Member: A\r\nshar:  WARNING!  Line cut to 255 characters: [A] Line: 3\r\n",
+       {{"A", a253 + "\xE9\xE9\r\n"}}},
+  });
+}
+
 TEST(Extract, BodyErrors) {
   RunCases({
       {"a body line without the prefix ends the archive",

@@ -19,8 +19,27 @@ struct ModelLine {
   bool feed = false;  // ended by a line feed that no carriage return precedes
 };
 
+// The code point of the UTF-8 character of `length` bytes at `p`, or -1 when they form none:
+// the lead's bit pattern and the continuation bytes, decoded, then no overlong form, no
+// surrogate and nothing past U+10FFFF.
+SHAR_MODEL inline long ModelCodePoint(const unsigned char* p, std::size_t length) {
+  static const unsigned char kLeadBits[] = {0, 0, 0xC0, 0xE0, 0xF0};
+  static const long kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  const unsigned char lead_mask = static_cast<unsigned char>(0xFF << (7 - length));
+  if (length < 2 || length > 4 || (p[0] & lead_mask) != kLeadBits[length]) return -1;
+  long point = p[0] & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return -1;
+    point = point << 6 | (p[i] & 0x3F);
+  }
+  if (point < kSmallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
+    return -1;
+  return point;
+}
+
 // A line ends at a carriage return (with a line feed right after it) or at a bare line feed;
-// a Ctrl-Z ends the text; a line keeps its first 255 characters and the rest is passed over.
+// a Ctrl-Z ends the text; a line keeps its first 255 characters and the rest is passed over,
+// and a cut that would split a UTF-8 character leaves the character out.
 SHAR_MODEL inline std::vector<ModelLine> ModelLineFacts(const std::string& bytes) {
   std::vector<ModelLine> lines;
   std::size_t pos = 0, n = bytes.size();
@@ -33,8 +52,20 @@ SHAR_MODEL inline std::vector<ModelLine> ModelLineFacts(const std::string& bytes
     while (take < n && take - pos < 255 && !stop(take))
       ++take;
     line.text = bytes.substr(pos, take - pos);
-    for (pos = take; pos < n && !stop(pos); ++pos)
-      line.cut = true;
+    std::size_t end = take;
+    while (end < n && !stop(end))
+      ++end;
+    line.cut = end > take;
+    // A character that starts among the last three kept bytes and ends among the rest.
+    for (std::size_t back = 1; line.cut && back <= 3 && back <= take - pos; ++back) {
+      const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + take - back;
+      if ((p[0] & 0xC0) == 0x80) continue;  // a continuation byte: the lead is further back
+      for (std::size_t length = back + 1; length <= 4; ++length)
+        if (take - back + length <= end && ModelCodePoint(p, length) >= 0)
+          line.text.resize(take - back - pos);
+      break;
+    }
+    pos = end;
     if (pos < n && bytes[pos] == '\n') {
       ++pos;
       line.feed = true;

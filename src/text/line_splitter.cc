@@ -10,6 +10,36 @@ bool Carries(std::string_view line, std::string_view lead) {
   return line.substr(0, lead.size()) == lead;
 }
 
+bool Continues(unsigned char c, unsigned char low = 0x80, unsigned char high = 0xBF) {
+  return c >= low && c <= high;
+}
+
+// How many bytes at the end of `kept` begin a well-formed UTF-8 character that `next`, the
+// line's bytes after them, completes (a lead byte C2 to F4 and the continuation bytes it
+// needs, no overlong form, no surrogate, nothing past U+10FFFF); 0 when none does.
+std::size_t SplitCharacter(std::string_view kept, std::string_view next) {
+  for (std::size_t k = 1; k <= 3 && k <= kept.size(); ++k) {
+    const unsigned char lead = static_cast<unsigned char>(kept[kept.size() - k]);
+    if (Continues(lead)) continue;
+    const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                              : 0;
+    if (length <= k || next.size() < length - k) return 0;
+    unsigned char bytes[4];
+    for (std::size_t i = 0; i < length; ++i)
+      bytes[i] = static_cast<unsigned char>(i < k ? kept[kept.size() - k + i] : next[i - k]);
+    // The second byte's range narrows for the leads whose widest forms are not characters.
+    const unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+    const unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+    bool formed = Continues(bytes[1], low, high);
+    for (std::size_t i = 2; i < length; ++i)
+      formed = formed && Continues(bytes[i]);
+    return formed ? k : 0;
+  }
+  return 0;
+}
+
 }  // namespace
 
 void LineSplitter::Feed(std::string_view block) {
@@ -27,6 +57,7 @@ void LineSplitter::Reset() {
   state_ = State::kLineStart;
   held_.clear();
   held_cut_ = false;
+  cut_size_ = 0;
 }
 
 // The bytes fed are looked at as they stand until a NUL shows among them; from there on the
@@ -57,9 +88,12 @@ LinePiece LineSplitter::Next(RunLines runs, std::string_view word, std::string_v
   }
 }
 
+// A cut line leaves out a UTF-8 character that the cut would split.
 LinePiece LineSplitter::Held(LineEnding ending) {
   state_ = State::kLineStart;
-  return LinePiece{LinePiece::kLine, held_, 1, ending, held_cut_};
+  std::string_view line = held_;
+  if (held_cut_) line.remove_suffix(SplitCharacter(line, std::string_view(cut_, cut_size_)));
+  return LinePiece{LinePiece::kLine, line, 1, ending, held_cut_};
 }
 
 bool LineSplitter::FromLineStart(RunLines runs, std::string_view word, std::string_view lead,
@@ -70,6 +104,7 @@ bool LineSplitter::FromLineStart(RunLines runs, std::string_view word, std::stri
   const std::size_t k = FindLineBreak(p, limit, !clean_);
   if (LeftOutNul(pos_ + k)) return false;
   held_cut_ = false;
+  cut_size_ = 0;
   if (k == limit) {
     // The line runs on past the bytes at hand, or past 255 characters.
     held_.assign(p, std::min(k, kLongestLine));
@@ -131,6 +166,8 @@ bool LineSplitter::Continue(LinePiece& piece) {
   const std::size_t k = FindLineBreak(p + pos_, n - pos_, !clean_);
   if (LeftOutNul(pos_ + k)) return false;
   if (k > 0) held_cut_ = true;
+  for (std::size_t i = 0; i < k && cut_size_ < sizeof cut_; ++i)
+    cut_[cut_size_++] = p[pos_ + i];
   pos_ += k;
   return pos_ < n && EndHeld(piece);
 }

@@ -90,6 +90,8 @@ struct LineSplitter {
   State state_ = State::kLineStart;
   std::string held_;  // the line under way, at most 255 characters
   bool held_cut_ = false;
+  char cut_[3];  // the first bytes of a cut line that were passed over, for a character they end
+  unsigned char cut_size_ = 0;
 };
 
 #endif  // SHAR_TEXT_LINE_SPLITTER_H_

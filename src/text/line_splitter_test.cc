@@ -27,11 +27,19 @@ std::string Prefixed(int count, int longest) {
   return text;
 }
 
-// Texts with every kind of line end beside every other, lines of 254 to 256 characters, and
-// lines that are the word "SHAR" or start as it does.
+// Texts with every kind of line end beside every other, lines of 254 to 256 characters, lines
+// cut inside UTF-8 characters and inside bytes that form none, and lines that are the word
+// "SHAR" or start as it does.
 std::vector<std::string> Texts() {
-  const std::string a254(254, 'a'), a255(255, 'a'), a256(256, 'a');
+  const std::string a252(252, 'a'), a253(253, 'a'), a254(254, 'a'), a255(255, 'a'), a256(256, 'a');
   return {
+      // Characters of two, three and four bytes across the 255th: left out whole.
+      a254 + "\xC3\xA9x\r\n" + a253 + "\xE2\x82\xAC\n" + a252 + "\xF0\x9F\x98\x80yz",
+      a253 + "\xE2\x82\xACmore\r" + a252 + "\xF4\x8F\xBF\xBF\r\n" + a253 + "\xC3\xA9\xC3\xA9",
+      // No character: a broken sequence, an overlong form, a surrogate, past U+10FFFF, a
+      // Latin-1 byte, a character whose rest the line end cuts off.
+      a254 + "\xC3(\r\n" + a254 + "\xE0\x80\x80\n" + a253 + "\xED\xA0\x80\n" + a252 +
+          "\xF4\x90\x80\x80\n" + a254 + "\xE9t\n" + a254 + "\xC3\r\n" + a253 + "\xE2\x82\n",
       "",
       "one\r\ntwo\r\n",
       "one\ntwo\n\nthree",
@@ -81,6 +89,31 @@ TEST_P(LineSplitterKernels, EveryLineEndAtEveryBlockEdge) {
           EXPECT_EQ(ShowLines(split.lines), expected) << label << " blocks of " << size;
         }
       }
+    }
+  }
+}
+
+TEST_P(LineSplitterKernels, ACutNeverEndsInsideACharacter) {
+  struct Case {
+    std::string line;  // after 252 "a"
+    std::size_t kept;
+  };
+  const Case cases[] = {
+      {"aa\xC3\xA9x", 254},       {"a\xE2\x82\xACx", 253},    {"\xF0\x9F\x98\x80x", 252},
+      {"\xF4\x8F\xBF\xBFx", 252}, {"a\xC3\xA9xx", 255},       {"aa\xC3(", 255},
+      {"aa\xC1\xA9", 255},        {"a\xE0\x9F\x80", 255},     {"a\xED\xA0\x80", 255},
+      {"\xF0\x8F\x80\x80x", 255}, {"\xF4\x90\x80\x80x", 255}, {"aa\xE9tt", 255},
+      {"aa\xE2\x82", 255},
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string(252, 'a') + c.line + "\r\nnext";
+    for (std::size_t size : {1, 254, 255, 256, 1000}) {
+      SplitResult split = SplitLines(
+          text, [&](std::size_t) { return size; }, false, RunLines::kNone, "");
+      ASSERT_EQ(split.lines.size(), 2u) << testing::PrintToString(c.line);
+      EXPECT_EQ(split.lines[0].text, text.substr(0, c.kept))
+          << testing::PrintToString(c.line) << ", blocks of " << size;
+      EXPECT_EQ(split.lines[0].cut, text.find('\r') > 255) << testing::PrintToString(c.line);
     }
   }
 }
@@ -167,6 +200,8 @@ TEST_P(LineSplitterKernels, LeavesOutNulBytes) {
       {"\0\0\0"s, ""},
       {std::string(100, '\0') + std::string(255, 'a') + "\0b\n"s, std::string(256, 'a') + "\n"},
       {std::string(70000, '\0') + "S\0HAR_EOF\0\r\n"s, "SHAR_EOF\r\n"},
+      // The NUL rule first: a character whose bytes a NUL parts is a character.
+      {std::string(254, 'a') + "\xC3\0\xA9\0x\n"s, std::string(254, 'a') + "\xC3\xA9x\n"},
   };
   for (const Case& c : cases) {
     const std::string expected = ShowLines(ModelLineFacts(c.without));
