@@ -52,6 +52,27 @@ TEST(Usage, WrongArgumentCount) {
     EXPECT_EQ(run.out, kUsage);
     EXPECT_EQ(run.err, "");
   }
+  // Asked alone and exactly so, --help and --version are answered on standard output.
+  struct Answer {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const Answer answers[] = {{{"--help"}, kUsage}, {{"--version"}, "shar " SHAR_VERSION "\r\n"}};
+  for (const Answer& answer : answers) {
+    RunResult run = RunShar(answer.args, {.directory = dir.path()});
+    EXPECT_EQ(run.status, 0) << answer.args[0];
+    EXPECT_EQ(run.out, answer.out) << answer.args[0];
+    EXPECT_EQ(run.err, "") << answer.args[0];
+  }
+  // Cased otherwise, or beside another argument, they are patterns that match nothing.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--HELP"}, std::vector<std::string>{"--help", "--version"},
+        std::vector<std::string>{"-u", "--version"}}) {
+    RunResult run = RunShar(args, {.directory = dir.path()});
+    EXPECT_EQ(run.status, 0) << args[0];
+    EXPECT_EQ(run.out, args[0] == "-u" ? "" : kHeader + kCreated + kTrailer) << args[0];
+    EXPECT_EQ(run.err, "shar: target files: ") << args[0];
+  }
   // Twenty are accepted; "-u" anywhere but first is a pattern that matches nothing.
   std::vector<std::string> twenty(20, "nothing.txt");
   twenty[5] = "-u";
@@ -477,6 +498,7 @@ TEST(Faults, EachFatalFaultHasItsOwnPlace) {
        {"-u", "small"},
        {.file_size_limit = 1000},
        "01E7:02B1"},
+      {"a member cannot be closed", {"-u", "small"}, {.fail_close_of = "SMALL"}, "01E7:02B1"},
   };
   for (const Case& c : cases) {
     ScratchDir dir;

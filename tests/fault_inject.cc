@@ -4,6 +4,8 @@
 //   SHAR_FAIL_READS_OF=name   reads of the file fail with EIO once it has been read from its
 //                             start, so the first buffer arrives and a later one does not
 //   SHAR_FAIL_FROM_OPEN=n     ...but only on the n-th and later opens of it (default 1)
+//   SHAR_FAIL_CLOSE_OF=name   closes of the file fail with EIO once it is closed, as a file
+//                             system that tells a write error only then does
 //
 //   SHAR_CHANGE_FILE=name     changes the file on its n-th open (SHAR_CHANGE_AT_OPEN, default
 //                             1), before the open, or before the k-th read after that open
@@ -200,6 +202,16 @@ extern "C" int open64(const char* path, int flags, ...) {
   int fd = OpenWith("open64", path, flags, args);
   va_end(args);
   return fd;
+}
+
+extern "C" int close(int fd) {
+  using CloseFunction = int (*)(int);
+  CloseFunction real = reinterpret_cast<CloseFunction>(dlsym(RTLD_NEXT, "close"));
+  const bool fails = Named(fd, getenv("SHAR_FAIL_CLOSE_OF"));
+  const int result = real(fd);
+  if (result != 0 || !fails) return result;
+  errno = EIO;
+  return -1;
 }
 
 using SeekFunction = off_t (*)(int, off_t, int);

@@ -21,12 +21,14 @@
 namespace {
 
 void SetFaults(const RunOptions& options) {
-  if (options.fail_reads_of.empty() && options.change_file.empty() && options.at_every_open.empty())
+  if (options.fail_reads_of.empty() && options.fail_close_of.empty() &&
+      options.change_file.empty() && options.at_every_open.empty())
     return;
   setenv("LD_PRELOAD", SHAR_FAULT_LIBRARY, 1);
   setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
   setenv("SHAR_FAIL_READS_OF", options.fail_reads_of.c_str(), 1);
   setenv("SHAR_FAIL_FROM_OPEN", std::to_string(options.fail_from_open).c_str(), 1);
+  setenv("SHAR_FAIL_CLOSE_OF", options.fail_close_of.c_str(), 1);
   setenv("SHAR_CHANGE_FILE", options.change_file.c_str(), 1);
   setenv("SHAR_CHANGE", options.change.c_str(), 1);
   setenv("SHAR_CHANGE_SOURCE", options.change_source.c_str(), 1);

@@ -34,6 +34,8 @@ struct RunOptions {
   // name after their first read, from their `fail_from_open`-th open on...
   std::string fail_reads_of;
   int fail_from_open = 1;
+  // ...or whose close fails with EIO, after the file is closed, as on NFS or over a quota.
+  std::string fail_close_of;
   // ...or changes the file `change_file` as `change` says (rewrite, shrink:N, grow:N, fifo,
   // zero) on its `change_at_open`-th open, before the `change_at_read`-th read after it.
   std::string change_file;

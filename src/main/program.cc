@@ -1,6 +1,7 @@
 #include "main/program.h"
 
 #include <algorithm>
+#include <span>
 #include <string_view>
 
 #include "reader/archive_reader.h"
@@ -27,6 +28,17 @@ constexpr std::string_view kUsage[] = {
     "Courtesy of A. N. Archivist, The Plain Text Workshop",
 };
 
+// The version of the program, from the project's build.
+constexpr std::string_view kVersion = SHAR_VERSION;
+
+// Writes `rows` to standard output, flushes it and answers `status`.
+int Answer(OutputText& out, std::span<const std::string_view> rows, int status) {
+  for (std::string_view row : rows)
+    StrictIO(out, out.WriteLine(row), Site::kUsageLine);
+  StrictIO(out, out.Flush(), Site::kFinalFlush);
+  return status;
+}
+
 }  // namespace
 
 int RunProgram(Shar& shar, const std::vector<std::string>& arguments) {
@@ -36,11 +48,14 @@ int RunProgram(Shar& shar, const std::vector<std::string>& arguments) {
   // may be lost without a word.
   if (shar.output_closed) out.RefuseWrites(platform::kInvalidHandle);
   const int argc = static_cast<int>(std::min<std::size_t>(arguments.size(), kMaxArguments + 1));
-  if (argc == 0 || argc > kMaxArguments) {
-    for (std::string_view row : kUsage)
-      StrictIO(out, out.WriteLine(row), Site::kUsageLine);
-    StrictIO(out, out.Flush(), Site::kFinalFlush);
-    return 1;
+  if (argc == 0 || argc > kMaxArguments) return Answer(out, kUsage, 1);
+  // What a user of any Linux tool asks first, alone and exactly as typed, is answered; in any
+  // other place, or cased otherwise, it is a pattern like any other.
+  if (argc == 1 && arguments[0] == "--help") return Answer(out, kUsage, 0);
+  if (argc == 1 && arguments[0] == "--version") {
+    const LineText version = Join({"shar ", kVersion});
+    const std::string_view rows[] = {version.view()};
+    return Answer(out, rows, 0);
   }
   shar.args = ArgTable{};
   shar.args.count = argc;

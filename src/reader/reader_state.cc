@@ -25,7 +25,8 @@ void Reader::ReportArchiveError(std::string_view message) {
 
 void Reader::CloseMemberOutput() {
   if (!member_output.is_open()) return;
-  // The flush writes body lines, so it fails the run as a body write does.
+  // The flush writes body lines, so it fails the run as a body write does; and a close that
+  // fails may have lost them, as a file system that tells a write error only then does.
   StrictIO(out, member_output.Flush(), Site::kMemberFlush);
-  member_output.Close();
+  StrictIO(out, member_output.Close(), Site::kMemberFlush);
 }
