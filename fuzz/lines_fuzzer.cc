@@ -14,9 +14,10 @@
 
 #include "tests/line_model.h"
 #include "tests/split_lines.h"
+#include "text/input_stream.h"
 #include "text/kernels.h"
+#include "text/output_stream.h"
 #include "text/text_helpers.h"
-#include "text/text_lines.h"
 #include "writer/first_reading.h"
 #include "writer/member_body.h"
 #include "writer/word_search.h"
@@ -75,7 +76,7 @@ void WriteScratch(const std::string& path, std::string_view bytes) {
 
 std::vector<ModelLine> ReaderLines(const std::string& bytes) {
   WriteScratch(InputPath(), bytes);
-  InputText input;
+  InputStream input;
   Check(input.Open(InputPath()) == 0, "open");
   std::vector<ModelLine> lines;
   LineText line;
@@ -108,7 +109,7 @@ struct Copied {
 // Copies `text` as create mode does, in blocks whose sizes come from `sizes`, stopping at the
 // word `stop`.
 Copied BodyOf(std::string_view text, std::string_view sizes, std::int64_t stop) {
-  OutputText out;
+  OutputStream out;
   out.Attach(platform::File{open(BodyPath().c_str(), O_WRONLY | O_TRUNC)});
   BodyCopy copy(&out, stop);
   Copied copied;

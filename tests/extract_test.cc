@@ -11,7 +11,7 @@
 
 #include "tests/harness.h"
 #include "tests/scratch.h"
-#include "text/text_lines.h"
+#include "text/streams.h"
 
 namespace {
 

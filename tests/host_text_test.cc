@@ -9,7 +9,7 @@
 
 #include "tests/harness.h"
 #include "tests/scratch.h"
-#include "text/text_lines.h"
+#include "text/streams.h"
 
 namespace {
 

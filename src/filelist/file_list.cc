@@ -3,6 +3,7 @@
 #include <new>
 #include <vector>
 
+#include "text/fatal_report.h"
 #include "text/text_helpers.h"
 
 namespace {
@@ -27,7 +28,7 @@ void AddMatches(const BoundedText<79>& pattern, FileList& list,
 }  // namespace
 
 std::vector<std::string> BuildFileList(const ArgTable& args, FileList& list,
-                                       OutputText& standard_output,
+                                       OutputStream& standard_output,
                                        const platform::FileIdentity* leave_out) {
   list = FileList{};
   std::vector<std::string> left_out;

@@ -11,7 +11,7 @@
 #include "filelist/arg_table.h"
 #include "filelist/dos_names.h"
 #include "text/bounded_text.h"
-#include "text/text_lines.h"
+#include "text/output_stream.h"
 
 // One listed file, in a few bytes: its name stands in the list's names, and its directories
 // are those of the argument that matched it.
@@ -40,7 +40,7 @@ struct FileList {
 // and the paths it was listed under are answered. Running out of memory ends the run with
 // error 203.
 std::vector<std::string> BuildFileList(const ArgTable& args, FileList& list,
-                                       OutputText& standard_output,
+                                       OutputStream& standard_output,
                                        const platform::FileIdentity* leave_out = nullptr);
 
 // Lists the file `name` of `size` bytes, in directory `argument` of the list.

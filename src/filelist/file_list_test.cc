@@ -23,7 +23,7 @@ TEST(BuildFileList, ListsInArgumentOrderAndLeavesOutEmptyFiles) {
   args.entries[0].assign(dir / "B.TXT");
   args.entries[1].assign(dir / "*.TXT");
   FileList list;
-  OutputText out;
+  OutputStream out;
   BuildFileList(args, list, out);
   std::vector<std::string> names;
   for (const FileEntry& entry : list.entries)
@@ -50,7 +50,7 @@ TEST(BuildFileListDeathTest, OutOfMemory) {
     struct rlimit rl = {limit, limit};
     setrlimit(RLIMIT_AS, &rl);
     FileList list;
-    OutputText out;
+    OutputStream out;
     out.Attach(platform::StandardOutput());
     BuildFileList(args, list, out);
   };

@@ -5,13 +5,14 @@
 
 #include "filelist/arg_table.h"
 #include "filelist/file_list.h"
-#include "text/text_lines.h"
+#include "text/input_stream.h"
+#include "text/output_stream.h"
 
 struct Shar {
   ArgTable args;
   FileList files;
-  OutputText standard_output;
-  InputText input;
+  OutputStream standard_output;
+  InputStream input;
   // Standard output was closed when the program started: writing the archive there fails.
   bool output_closed = false;
 };

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "reader/archive_reader.h"
+#include "text/fatal_report.h"
 #include "text/text_helpers.h"
 #include "writer/archive_writer.h"
 
@@ -32,7 +33,7 @@ constexpr std::string_view kUsage[] = {
 constexpr std::string_view kVersion = SHAR_VERSION;
 
 // Writes `rows` to standard output, flushes it and answers `status`.
-int Answer(OutputText& out, std::span<const std::string_view> rows, int status) {
+int Answer(OutputStream& out, std::span<const std::string_view> rows, int status) {
   for (std::string_view row : rows)
     StrictIO(out, out.WriteLine(row), Site::kUsageLine);
   StrictIO(out, out.Flush(), Site::kFinalFlush);
@@ -42,7 +43,7 @@ int Answer(OutputText& out, std::span<const std::string_view> rows, int status) 
 }  // namespace
 
 int RunProgram(Shar& shar, const std::vector<std::string>& arguments) {
-  OutputText& out = shar.standard_output;
+  OutputStream& out = shar.standard_output;
   out.Attach(platform::StandardOutput());
   // It stands on the null device now, so that no file takes its place; nothing written there
   // may be lost without a word.

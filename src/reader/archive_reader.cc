@@ -2,6 +2,7 @@
 
 #include "reader/command_interpreter.h"
 #include "reader/reader_state.h"
+#include "text/fatal_report.h"
 #include "text/text_helpers.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "reader/member.h"
+#include "text/messages.h"
 #include "text/text_helpers.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #include "reader/reader_state.h"
 
+#include "text/fatal_report.h"
 #include "text/text_helpers.h"
 
 void Reader::ReadArchiveLine() {

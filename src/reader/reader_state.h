@@ -8,7 +8,8 @@
 #include "filelist/dos_names.h"
 #include "filelist/run_state.h"
 #include "text/bounded_text.h"
-#include "text/text_lines.h"
+#include "text/input_stream.h"
+#include "text/output_stream.h"
 
 struct Reader {
   explicit Reader(Shar& shar) : out(shar.standard_output), input(shar.input) {}
@@ -22,12 +23,12 @@ struct Reader {
   // Flushes and closes the member file if one is open.
   void CloseMemberOutput();
 
-  OutputText& out;
-  InputText& input;
+  OutputStream& out;
+  InputStream& input;
   LineText line;
   long line_number = 0;  // lines read from this archive, counted without wrapping
   bool at_end = false;
-  OutputText member_output;
+  OutputStream member_output;
   WorkingDirectory directory;
 };
 

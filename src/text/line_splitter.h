@@ -11,6 +11,9 @@
 
 #include "text/kernels.h"
 
+// The byte that ends a text: nothing after it is read.
+constexpr char kCtrlZ = 26;
+
 // How a line ended.
 enum class LineEnding : unsigned char {
   kTextEnd,  // the end of the text

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "text/fatal_report.h"
 #include "text/text_helpers.h"
 #include "writer/first_reading.h"
 #include "writer/member_body.h"
@@ -25,7 +26,7 @@ constexpr std::string_view kTrailer[] = {"#\tEnd of shell archive", "exit 0"};
 // Reads the open file to its end through `copy`. Answers false when a read failed inside a
 // line or `copy` met its stop word; a read that fails between two lines is the failed
 // end-of-file test of the line-by-line copy, which ends the run.
-bool CopyBody(OutputText& out, InputText& input, BodyCopy& copy) {
+bool CopyBody(OutputStream& out, InputStream& input, BodyCopy& copy) {
   for (;;) {
     std::string_view block;
     if (IOStatus status = input.ReadBlock(block)) {
@@ -37,7 +38,7 @@ bool CopyBody(OutputText& out, InputText& input, BodyCopy& copy) {
   }
 }
 
-void WriteHead(OutputText& out, const FileList& files) {
+void WriteHead(OutputStream& out, const FileList& files) {
   for (std::string_view block : kHeaderBlock)
     StrictIO(out, out.WriteText(block), Site::kHeaderText);
   for (const FileEntry& entry : files.entries)
@@ -46,12 +47,12 @@ void WriteHead(OutputText& out, const FileList& files) {
   StrictIO(out, out.WriteLine(kCreationLine), Site::kCreationLine);
 }
 
-void WriteTrailer(OutputText& out) {
+void WriteTrailer(OutputStream& out) {
   for (std::string_view line : kTrailer)
     StrictIO(out, out.WriteLine(line), Site::kTrailerLine);
 }
 
-void WriteCommand(OutputText& out, std::string_view name, std::int64_t word) {
+void WriteCommand(OutputStream& out, std::string_view name, std::int64_t word) {
   // Written whole: a cut would lose the closing quote of a long quoted name.
   std::string command = "cat << \\";
   command.append(WordText(word).view()).append(" > ").append(ShellWord(name));
@@ -77,8 +78,8 @@ void WriteWarnings(const std::string& path, const BodyCopy& copy, bool text_afte
 // ends the archive the same way so that a shell running it stays inside the here-document.
 // A file whose text `kept` holds is not read again, and one it holds open is not opened again.
 bool WriteMember(Shar& shar, std::size_t i, std::int64_t word, KeptTexts& kept) {
-  OutputText& out = shar.standard_output;
-  InputText& input = shar.input;
+  OutputStream& out = shar.standard_output;
+  InputStream& input = shar.input;
   const FileEntry& entry = shar.files.entries[i];
   KeptText& text = kept.files[i];
   std::string path = EntryPath(shar.files, entry);
@@ -127,7 +128,7 @@ std::string ShellWord(std::string_view name) {
 }
 
 void ArchiveWriter(Shar& shar) {
-  OutputText& out = shar.standard_output;
+  OutputStream& out = shar.standard_output;
   // The archive is no member of itself, which would grow as it is read.
   platform::FileIdentity archive;
   const bool on_disk = platform::IdentifyFile(out.file, archive);

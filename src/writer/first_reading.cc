@@ -10,7 +10,8 @@
 #include <thread>
 
 #include "platform/platform.h"
-#include "text/text_lines.h"
+#include "text/line_splitter.h"
+#include "text/streams.h"
 #include "writer/word_search.h"
 
 namespace {

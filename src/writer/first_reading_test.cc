@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../tests/scratch.h"
-#include "text/text_lines.h"
+#include "text/streams.h"
 #include "writer/words.h"
 
 namespace {

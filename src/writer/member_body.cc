@@ -1,8 +1,9 @@
 #include "writer/member_body.h"
 
+#include "text/fatal_report.h"
 #include "writer/words.h"
 
-BodyCopy::BodyCopy(OutputText* out, std::int64_t stop_word)
+BodyCopy::BodyCopy(OutputStream* out, std::int64_t stop_word)
     : out_(out), stop_(stop_word >= 0 ? WordText(stop_word) : BoundedText<20>()) {}
 
 bool BodyCopy::Add(std::string_view block) {

@@ -10,12 +10,12 @@
 
 #include "text/bounded_text.h"
 #include "text/line_splitter.h"
-#include "text/text_lines.h"
+#include "text/output_stream.h"
 
 struct BodyCopy {
   // Writes the body to `out` (standard output) unless it is null, and ends the copy before a
   // line equal to the word `stop_word` (-1 for none).
-  BodyCopy(OutputText* out, std::int64_t stop_word);
+  BodyCopy(OutputStream* out, std::int64_t stop_word);
 
   // Takes the next block of the file's text. Answers false when a line equal to the stop word
   // was met: nothing of that line or after it is written. Whole lines only are written, so
@@ -35,7 +35,7 @@ struct BodyCopy {
   // Writes the lines the bytes taken so far hold; answers false at the stop word.
   bool WriteLines();
 
-  OutputText* out_;
+  OutputStream* out_;
   BoundedText<20> stop_;  // the stop word, or empty
   LineSplitter lines_{true};
 };

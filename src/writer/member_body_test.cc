@@ -45,7 +45,7 @@ std::string DosOf(const std::string& text) {
 // `block` bytes, stopping at `stop_word`.
 Copied Copy(const std::string& bytes, std::size_t block, std::int64_t stop_word = -1) {
   ScratchDir dir;
-  OutputText out;
+  OutputStream out;
   platform::File file;
   EXPECT_EQ(platform::CreateExclusive(dir / "body", file), 0);
   out.Attach(file);

@@ -1,7 +1,7 @@
 #include "writer/word_search.h"
 
 #include "text/kernels.h"
-#include "text/text_lines.h"
+#include "text/line_splitter.h"
 
 namespace {
 

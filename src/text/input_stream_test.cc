@@ -1,4 +1,4 @@
-#include "text/text_lines.h"
+#include "text/input_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace {
 std::vector<ModelLine> ReadLines(const std::string& bytes) {
   ScratchDir dir;
   WriteFile(dir / "f", bytes);
-  InputText input;
+  InputStream input;
   EXPECT_EQ(input.Open(dir / "f"), 0);
   std::vector<ModelLine> lines;
   LineText line;
@@ -119,7 +119,7 @@ TEST(ReadLine, TellsTextAfterCtrlZ) {
   for (const Case& c : cases) {
     ScratchDir dir;
     WriteFile(dir / "f", c.bytes);
-    InputText input;
+    InputStream input;
     ASSERT_EQ(input.Open(dir / "f"), 0);
     for (std::string_view block; input.ReadBlock(block) == 0 && !block.empty();) {
     }
@@ -127,20 +127,8 @@ TEST(ReadLine, TellsTextAfterCtrlZ) {
   }
 }
 
-TEST(FindLineBreak, FirstCarriageReturnOrLineFeed) {
-  for (std::size_t at = 0; at < 40; ++at) {
-    for (char c : {'\r', '\n'}) {
-      std::string bytes(40, 'x');
-      bytes[at] = c;
-      if (at + 3 < bytes.size()) bytes[at + 3] = '\r';
-      EXPECT_EQ(FindLineBreak(bytes.data(), bytes.size()), at);
-      EXPECT_EQ(FindLineBreak(bytes.data(), at), at);
-    }
-  }
-}
-
 TEST(ReadLine, ClosedStream) {
-  InputText input;
+  InputStream input;
   LineText line;
   bool at_end = false;
   LineFacts facts;
@@ -148,91 +136,6 @@ TEST(ReadLine, ClosedStream) {
   EXPECT_EQ(input.EndOfFile(at_end), kStreamNotOpen);
   EXPECT_EQ(input.Close(), kStreamNotOpen);
   EXPECT_NE(input.Open("/nonexistent/file"), 0);
-}
-
-TEST(OutputText, WritesDosLines) {
-  // A run of lines ended by CR LF or a bare LF, longer than the buffer, is made half a buffer
-  // at a time: each bare LF gets its CR, also where the pieces part a CR LF, and no other
-  // byte changes.
-  const std::size_t half = kStreamBuffer / 2;
-  for (std::size_t cr : {half - 2, half - 1, half}) {
-    std::string lines, expected;
-    while (lines.size() + 100 < cr) {
-      lines += std::string(60, 'a') + "\n";
-      expected += std::string(60, 'a') + "\r\n";
-    }
-    const std::string last(cr - lines.size(), 'b');
-    lines += last + "\r\n";
-    expected += last + "\r\n";
-    for (int i = 0; i < 4000; ++i) {
-      const std::string text(i % 50, 'c');
-      lines += text + (i % 2 ? "\n" : "\r\n");
-      expected += text + "\r\n";
-    }
-    ScratchDir dir;
-    OutputText out;
-    platform::File file;
-    ASSERT_EQ(platform::CreateExclusive(dir / "out", file), 0);
-    out.Attach(file);
-    ASSERT_EQ(out.WriteText("head\r\n"), 0);
-    ASSERT_EQ(out.WriteDosLines(lines), 0);
-    ASSERT_EQ(out.WriteDosLines("\n\n\r\n"), 0);
-    ASSERT_EQ(out.Flush(), 0);
-    ASSERT_EQ(out.Close(), 0);
-    EXPECT_TRUE(ReadFile(dir / "out") == "head\r\n" + expected + "\r\n\r\n\r\n") << cr;
-  }
-}
-
-TEST(OutputText, WritesLinesWithoutTheirLeads) {
-  // Lines longer in all than the buffer, whose leads fall on every side of the place where
-  // the buffer is full, also when the buffer has less room than a lead when they start: each
-  // line loses its lead, and nothing else.
-  for (std::size_t head : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3},
-                           kStreamBuffer - 2, kStreamBuffer - 1}) {
-    std::string lines, expected;
-    for (int i = 0; lines.size() < 3 * kStreamBuffer; ++i) {
-      const std::string text(i % 41, 'w');
-      const std::string end = i % 2 ? "\n" : "\r\n";
-      lines += "XYZ" + text + end;
-      expected += text + end;
-    }
-    ScratchDir dir;
-    OutputText out;
-    platform::File file;
-    ASSERT_EQ(platform::CreateExclusive(dir / "out", file), 0);
-    out.Attach(file);
-    ASSERT_EQ(out.WriteText(std::string(head, 'h')), 0);
-    ASSERT_EQ(out.WriteWithoutLeads(lines, 3), 0);
-    ASSERT_EQ(out.Flush(), 0);
-    ASSERT_EQ(out.Close(), 0);
-    EXPECT_TRUE(ReadFile(dir / "out") == std::string(head, 'h') + expected) << head;
-  }
-}
-
-TEST(OutputText, WritesBytesInOrder) {
-  ScratchDir dir;
-  std::string expected;
-  {
-    OutputText out;
-    EXPECT_EQ(out.WriteText("x"), kStreamNotOpen);
-    platform::File file;
-    ASSERT_EQ(platform::CreateExclusive(dir / "out", file), 0);
-    out.Attach(file);
-    const std::string big(100000, 'b');
-    for (int i = 0; i < 5000; ++i) {
-      std::string line = "line " + std::to_string(i);
-      ASSERT_EQ(out.WriteLine(line), 0);
-      expected += line + "\r\n";
-      if (i % 1000 == 0) {
-        ASSERT_EQ(out.WriteText(big), 0);
-        expected += big;
-      }
-    }
-    ASSERT_EQ(out.Flush(), 0);
-    ASSERT_EQ(out.Close(), 0);
-    EXPECT_EQ(out.Close(), kStreamNotOpen);
-  }
-  EXPECT_EQ(ReadFile(dir / "out"), expected);
 }
 
 }  // namespace

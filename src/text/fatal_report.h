@@ -1,0 +1,42 @@
+// The fatal report: an operation marked StrictIO whose failure ends the run, and the place
+// each such operation has in the report.
+#ifndef SHAR_TEXT_FATAL_REPORT_H_
+#define SHAR_TEXT_FATAL_REPORT_H_
+
+#include <string>
+
+#include "text/output_stream.h"
+#include "text/streams.h"
+
+// Every operation whose failure ends the run; each has its own place in the fatal report.
+enum class Site {
+  kUsageLine,
+  kFinalFlush,
+  kListMemory,
+  kHeaderText,
+  kContentsLine,
+  kCreationLine,
+  kMemberOpen,
+  kMemberCommand,
+  kMemberEndOfFile,
+  kBodyLine,
+  kMemberEnd,
+  kTrailerLine,
+  kArchiveOpen,
+  kArchiveEndOfFile,
+  kArchiveRead,
+  kArchiveClose,
+  kMemberWrite,
+  kMemberFlush,
+};
+
+// "SSSS:OOOO", the fixed location of `site` in the fatal report.
+std::string SiteLocation(Site site);
+
+// Ends the run if `status` is not 0: standard output is flushed, the report
+// "Runtime error NNN at SSSS:OOOO." goes to standard output and, unless standard output is a
+// terminal that took it, to the standard error handle; the process ends with `status`.
+void StrictIO(OutputStream& standard_output, IOStatus status, Site site);
+[[noreturn]] void FatalError(OutputStream& standard_output, IOStatus status, Site site);
+
+#endif  // SHAR_TEXT_FATAL_REPORT_H_

@@ -1,0 +1,63 @@
+// The input stream: a file opened for reading, as lines by the line rules or as the blocks
+// they are read from, which ends at its first Ctrl-Z.
+#ifndef SHAR_TEXT_INPUT_STREAM_H_
+#define SHAR_TEXT_INPUT_STREAM_H_
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "text/bounded_text.h"
+#include "text/line_splitter.h"
+#include "text/streams.h"
+
+// What reading a line found besides its text.
+struct LineFacts {
+  bool cut = false;  // longer than 255 characters: the rest up to its end was passed over
+  LineEnding ending = LineEnding::kTextEnd;
+};
+
+// A file opened for reading, as lines or as the blocks they are read from.
+struct InputStream {
+  InputStream();
+
+  // Opens the file named by a host path; a stream still open is closed first.
+  IOStatus Open(const std::string& host_path);
+  // Reads the open file `open` from its start, as if it had just been opened.
+  IOStatus Adopt(platform::File open);
+  // Whether no byte is left or the next byte is Ctrl-Z (which is never consumed).
+  IOStatus EndOfFile(bool& at_end);
+  // The next line by the line rules: at most 255 characters of it, up to the next carriage
+  // return, line feed or Ctrl-Z; the rest of the line up to and including its end, a line
+  // feed or a carriage return and a line feed right after it, is passed over.
+  IOStatus ReadLine(LineText& line, LineFacts& facts);
+  // The next line, or a run of lines that `runs` lets through, each starting with `lead` and
+  // none equal to `word`; kNone at the end of the text.
+  IOStatus NextPiece(RunLines runs, std::string_view word, std::string_view lead, LinePiece& piece);
+  // Takes the bytes that lines would next be read from, as many as the buffer holds: up to
+  // the first Ctrl-Z, and empty at the end.
+  IOStatus ReadBlock(std::string_view& block);
+  // Whether the bytes the last ReadBlock gave are the last of the text.
+  bool at_last_bytes() const { return stopped_; }
+  // Once the text has ended: whether it ended at a Ctrl-Z that more bytes follow. Reads one
+  // byte past a Ctrl-Z that ended a read; a failure of that read counts as no more bytes.
+  bool TextAfterCtrlZ();
+  IOStatus Close();
+
+  platform::File file;
+
+ private:
+  IOStatus Fill();
+
+  std::unique_ptr<char[]> buffer_;
+  std::size_t pos_ = 0;   // the buffer's bytes up to here are handed on
+  std::size_t end_ = 0;   // the buffer's bytes end here, or at the first Ctrl-Z
+  bool stopped_ = false;  // the file gave its last byte, or a Ctrl-Z: read no more
+  // What followed the Ctrl-Z that stopped the reading, if one did.
+  enum class AfterCtrlZ { kNothing, kText, kUnknown };  // kUnknown: it was a full read's last byte
+  AfterCtrlZ ctrl_z_ = AfterCtrlZ::kNothing;
+  LineSplitter lines_{false};
+};
+
+#endif  // SHAR_TEXT_INPUT_STREAM_H_
