@@ -49,7 +49,7 @@ bool Use(benchmark::State& state) {
 void Runs(benchmark::State& state, const std::string& text) {
   if (!Use(state)) return;
   for (auto _ : state) {
-    LineSplitter lines(true);
+    LineSplitter lines(NulBytes::kLeftOut);
     long count = 0;
     for (std::size_t at = 0; at < text.size(); at += 512 * 1024) {
       lines.Feed(std::string_view(text).substr(at, 512 * 1024));

@@ -280,8 +280,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::string lead = size > 3 ? bytes.substr(3, data[1] / 32 % 6) : std::string();
       if (lead.find_first_of("\r\n") != std::string::npos) lead.clear();
       SplitResult split = SplitLines(
-          text, [&](std::size_t i) { return BlockSize(bytes, i); }, leave_out_nuls, runs, word,
-          lead);
+          text, [&](std::size_t i) { return BlockSize(bytes, i); },
+          leave_out_nuls ? NulBytes::kLeftOut : NulBytes::kKept, runs, word, lead);
       if (!split.broken.empty()) Check(false, split.broken.c_str());
       Check(
           SameLines(split.lines, ModelLineFacts(leave_out_nuls ? without_nuls : std::string(text))),

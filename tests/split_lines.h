@@ -19,10 +19,10 @@ struct SplitResult {
 
 // `block_size(i)` gives the size of block i (at least 1).
 template <typename BlockSize>
-SHAR_MODEL SplitResult SplitLines(std::string_view text, BlockSize block_size, bool leave_out_nuls,
+SHAR_MODEL SplitResult SplitLines(std::string_view text, BlockSize block_size, NulBytes nuls,
                                   RunLines runs, std::string_view word,
                                   std::string_view lead = {}) {
-  LineSplitter splitter(leave_out_nuls);
+  LineSplitter splitter(nuls);
   SplitResult result;
   auto take = [&]() SHAR_MODEL {
     for (;;) {

@@ -1,4 +1,4 @@
-// The arguments of the run, upper-cased and cut to 79 characters each.
+// The arguments of the run, upper-cased and each cut to kLongestName characters.
 #ifndef SHAR_FILELIST_ARG_TABLE_H_
 #define SHAR_FILELIST_ARG_TABLE_H_
 
@@ -9,8 +9,8 @@
 constexpr int kMaxArguments = 20;
 
 struct ArgTable {
-  int count = 0;                                       // entries in use, 0 to 20
-  std::array<BoundedText<79>, kMaxArguments> entries;  // entries past count are empty
+  int count = 0;                                // entries in use, 0 to 20
+  std::array<NameText, kMaxArguments> entries;  // entries past count are empty
 };
 
 #endif  // SHAR_FILELIST_ARG_TABLE_H_

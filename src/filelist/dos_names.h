@@ -1,7 +1,5 @@
-// The DOS rules for names, over the platform's directories: a path with an optional drive
-// prefix and "\" or "/" between directories, each directory looked up without regard to
-// case, the wildcard match of the last component, the attribute mask of the search, and the
-// current directory where extract mode makes its member files.
+// The DOS rules for names over the host's directories: paths found without regard to case,
+// wildcard searches, and the current directory where extract mode makes its members.
 #ifndef SHAR_FILELIST_DOS_NAMES_H_
 #define SHAR_FILELIST_DOS_NAMES_H_
 

@@ -8,8 +8,8 @@
 
 namespace {
 
-void AddMatches(const BoundedText<79>& pattern, FileList& list,
-                const platform::FileIdentity* leave_out, std::vector<std::string>& left_out) {
+void AddMatches(const NameText& pattern, FileList& list, const platform::FileIdentity* leave_out,
+                std::vector<std::string>& left_out) {
   DirectorySearch search;
   SearchResult found;
   platform::Status status = SearchFirst(pattern.view(), search, found);
@@ -49,7 +49,7 @@ void AddEntry(FileList& list, std::uint8_t argument, std::string_view name, std:
 
 void ReportTargets(const FileList& list) {
   WriteMessage("shar: target files: ");
-  BoundedText<80> line;
+  BoundedText<kTargetLine> line;
   for (std::size_t i = 0; i < list.entries.size(); ++i) {
     line.append(EntryName(list, list.entries[i]));
     if (line.size() > 60) {

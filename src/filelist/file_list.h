@@ -25,7 +25,7 @@ struct FileEntry {
 // Where the files that one argument matched are: its directory part, as messages show it, and
 // the directory the search resolved it to.
 struct ListedDirectory {
-  BoundedText<67> dos;
+  BoundedText<kLongestDirectory> dos;
   std::string host;
 };
 

@@ -11,11 +11,13 @@
 
 namespace {
 
-constexpr std::string_view kUsage[] = {
+// The usage text, but for its row that says how many arguments are taken.
+constexpr std::string_view kUsageBefore[] = {
     "",
     "Usage:  shar [-u] [file1]..[filen] [>output.shr]",
     "",
-    "Where file1..filen can be up to 20 MS-DOS path\\filenames",
+};
+constexpr std::string_view kUsageAfter[] = {
     "(wildcards permitted).",
     "Output is to StdOut (e.g., redirectable).",
     "",
@@ -32,10 +34,18 @@ constexpr std::string_view kUsage[] = {
 // The version of the program, from the project's build.
 constexpr std::string_view kVersion = SHAR_VERSION;
 
-// Writes `rows` to standard output, flushes it and answers `status`.
-int Answer(OutputStream& out, std::span<const std::string_view> rows, int status) {
+void WriteRows(OutputStream& out, std::span<const std::string_view> rows) {
   for (std::string_view row : rows)
     StrictIO(out, out.WriteLine(row), Site::kUsageLine);
+}
+
+// Writes the usage text to standard output, flushes it and answers `status`.
+int Usage(OutputStream& out, int status) {
+  WriteRows(out, kUsageBefore);
+  const LineText count = Join({"Where file1..filen can be up to ", NumberText(kMaxArguments).view(),
+                               " MS-DOS path\\filenames"});
+  StrictIO(out, out.WriteLine(count.view()), Site::kUsageLine);
+  WriteRows(out, kUsageAfter);
   StrictIO(out, out.Flush(), Site::kFinalFlush);
   return status;
 }
@@ -49,19 +59,19 @@ int RunProgram(Shar& shar, const std::vector<std::string>& arguments) {
   // may be lost without a word.
   if (shar.output_closed) out.RefuseWrites(platform::kInvalidHandle);
   const int argc = static_cast<int>(std::min<std::size_t>(arguments.size(), kMaxArguments + 1));
-  if (argc == 0 || argc > kMaxArguments) return Answer(out, kUsage, 1);
+  if (argc == 0 || argc > kMaxArguments) return Usage(out, 1);
   // What a user of any Linux tool asks first, alone and exactly as typed, is answered; in any
   // other place, or cased otherwise, it is a pattern like any other.
-  if (argc == 1 && arguments[0] == "--help") return Answer(out, kUsage, 0);
+  if (argc == 1 && arguments[0] == "--help") return Usage(out, 0);
   if (argc == 1 && arguments[0] == "--version") {
-    const LineText version = Join({"shar ", kVersion});
-    const std::string_view rows[] = {version.view()};
-    return Answer(out, rows, 0);
+    StrictIO(out, out.WriteLine(Join({"shar ", kVersion}).view()), Site::kUsageLine);
+    StrictIO(out, out.Flush(), Site::kFinalFlush);
+    return 0;
   }
   shar.args = ArgTable{};
   shar.args.count = argc;
   for (int i = 0; i < argc; ++i)
-    shar.args.entries[i] = UpperText(BoundedText<79>(arguments[i]));
+    shar.args.entries[i] = UpperText(NameText(arguments[i]));
   if (shar.args.entries[0] == "-U")
     ArchiveReader(shar);
   else

@@ -14,8 +14,7 @@ void ProcessArchive(Reader& reader, const FileList& list, const FileEntry& entry
   reader.line_number = 0;
   do {
     reader.ReadArchiveLine();
-  } while (!reader.at_end &&
-           (reader.line.empty() || (reader.line[0] != '#' && reader.line[0] != ':')));
+  } while (!reader.at_end && !StartsWithMark(reader.line.view()));
   CommandInterpreter(reader);
   StrictIO(reader.out, reader.input.Close(), Site::kArchiveClose);
 }

@@ -11,19 +11,11 @@ namespace {
 // Each keyword followed by one blank; a command is known by the position of its word here.
 constexpr std::string_view kKeywordText = "if then else fi test echo export cat sed exit ";
 
-enum KeywordPosition {
-  kNotFound = 0,
-  kIf = 1,
-  kThen = 4,
-  kElse = 9,
-  kFi = 14,
-  kTest = 17,
-  kEcho = 22,
-  kExport = 27,
-  kCat = 34,
-  kSed = 38,
-  kExit = 42,
-};
+// Where `keyword` (with its blank) starts in the keyword text, counted from 1, as FindText
+// finds it.
+constexpr int At(std::string_view keyword) {
+  return static_cast<int>(kKeywordText.find(keyword)) + 1;
+}
 
 }  // namespace
 
@@ -32,33 +24,33 @@ void CommandInterpreter(Reader& reader) {
   LineText& line = reader.line;
   while (!reader.at_end) {
     line.clear();
-    while ((line.empty() || line[0] == '#' || line[0] == ':') && !reader.at_end)
+    while ((line.empty() || StartsWithMark(line.view())) && !reader.at_end)
       reader.ReadArchiveLine();
     if (reader.at_end) break;
-    BoundedText<20> word = Join<20>({NextToken(line.view(), 1, ' ').view(), " "});
+    TokenText word = Join<kLongestToken>({NextToken(line.view(), 1, ' ').view(), " "});
     switch (FindText(word.view(), kKeywordText)) {
-      case kNotFound:
+      case 0:
         WriteMessage(Join({"Unknown sh cmd: ", Bracketed(line.view()).view(), kLineEnd}).view());
         break;
-      case kIf:
-      case kElse:
-      case kFi:
+      case At("if "):
+      case At("else "):
+      case At("fi "):
         echo_suppressed = false;
         break;
-      case kThen:
+      case At("then "):
         echo_suppressed = true;
         break;
-      case kEcho:
+      case At("echo "):
         if (!echo_suppressed) {
           line.erase(0, 5);
           WriteMessage(Join({line.view(), kLineEnd}).view());
         }
         break;
-      case kCat:
-      case kSed:
+      case At("cat "):
+      case At("sed "):
         ExtractMember(reader);
         break;
-      case kExit:
+      case At("exit "):
         reader.at_end = true;
         break;
       default:  // "test", "export", or a word found inside a keyword

@@ -7,12 +7,10 @@ namespace {
 
 // A name that starts with a period would make a hidden file: the period becomes "_", with a
 // warning that shows the name before the change.
-void ReplaceLeadingPeriod(BoundedText<79>& candidate) {
+void ReplaceLeadingPeriod(NameText& candidate) {
   if (candidate.empty() || candidate[0] != '.') return;
-  WriteMessage(Join({kWarning, "Replacing period in filename: ", Bracketed(candidate.view()).view(),
-                     kLineEnd})
-                   .view());
-  candidate = Join<79>({"_", candidate.view().substr(1)});
+  Warn("Replacing period in filename: ", candidate.view());
+  candidate = Join<kLongestName>({"_", candidate.view().substr(1)});
 }
 
 }  // namespace
@@ -66,9 +64,9 @@ void Member::ParseLeadChars() {
     lead_chars.assign(prefix);
     // A shell strips the whole prefix; only its first five characters can be kept here.
     if (prefix.size() > lead_chars.kMax) {
-      WriteMessage(
-          Join({kWarning, "Lead prefix cut to 5 characters: ", Bracketed(prefix).view(), kLineEnd})
-              .view());
+      Warn(
+          Join({"Lead prefix cut to ", NumberText(lead_chars.kMax).view(), " characters: "}).view(),
+          prefix);
     }
   }
   if (lead_chars.empty()) reader.ReportArchiveError("s/ Leading char error");
@@ -99,16 +97,12 @@ void Member::ParseMemberName() {
   StripChar('"', name);
   if (!name.empty()) {
     name = UpperText(name);
-    BoundedText<79> candidate = name;
+    NameText candidate = name;
     ReplaceLeadingPeriod(candidate);
     // "/" separates directories here as "\" does, so no name leaves the current directory.
     PathParts parts = SplitPath(candidate.view());
-    if (!parts.directory.empty()) {
-      WriteMessage(Join({kWarning, "Ignoring Output name path: ",
-                         Bracketed(parts.directory.view()).view(), kLineEnd})
-                       .view());
-    }
-    candidate = Join<79>({parts.name.view(), parts.extension.view()});
+    if (!parts.directory.empty()) Warn("Ignoring Output name path: ", parts.directory.view());
+    candidate = Join<kLongestName>({parts.name.view(), parts.extension.view()});
     // The name without its directory may start with a period again: no hidden file either.
     ReplaceLeadingPeriod(candidate);
     if (candidate.view() != name.view()) {
@@ -131,7 +125,7 @@ BodyEnd Member::CopyMemberBody() {
     bool at_end = false;
     StrictIO(reader.out, reader.input.EndOfFile(at_end), Site::kArchiveEndOfFile);
     if (at_end) {
-      if (write) Warn("Archive ends inside member: ");
+      if (write) Warn("Archive ends inside member: ", name.view(), reader.line_number);
       return BodyEnd::kArchiveEnd;
     }
     LinePiece piece;
@@ -155,14 +149,14 @@ BodyEnd Member::CopyMemberBody() {
       reader.line.assign(line);
       return BodyEnd::kDelimiter;
     }
-    if (line.substr(0, lead_chars.size()) != lead_chars.view()) {
+    if (!line.starts_with(lead_chars.view())) {
       reader.line.assign(line);
       return BodyEnd::kMissingLeadChars;
     }
     line.remove_prefix(lead_chars.size());
     if (!write) continue;
     if (piece.cut && !cut_told) {
-      Warn("Line cut to 255 characters: ");
+      Warn(LineCutWhat().view(), name.view(), reader.line_number);
       cut_told = true;
     }
     WriteRun(line);
@@ -173,10 +167,4 @@ BodyEnd Member::CopyMemberBody() {
 void Member::WriteRun(std::string_view bytes) {
   if (write && !bytes.empty())
     StrictIO(reader.out, reader.member_output.WriteText(bytes), Site::kMemberWrite);
-}
-
-void Member::Warn(std::string_view what) {
-  WriteMessage(Join({kWarning, what, Bracketed(name.view()).view(),
-                     " Line: ", NumberText(reader.line_number).view(), kLineEnd})
-                   .view());
 }

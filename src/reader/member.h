@@ -36,13 +36,11 @@ struct Member {
   BodyEnd CopyMemberBody();
   // Writes `bytes` to the member if it is written.
   void WriteRun(std::string_view bytes);
-  // Writes the warning `what` + "[NAME] Line: N" with the last line read.
-  void Warn(std::string_view what);
 
   Reader& reader;
-  BoundedText<5> lead_chars;
+  BoundedText<kLongestLead> lead_chars;
   LineText delimiter;
-  BoundedText<79> name;
+  NameText name;
   bool write = false;
 };
 

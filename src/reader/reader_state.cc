@@ -3,6 +3,10 @@
 #include "text/fatal_report.h"
 #include "text/text_helpers.h"
 
+bool StartsWithMark(std::string_view line) {
+  return !line.empty() && (line[0] == '#' || line[0] == ':');
+}
+
 void Reader::ReadArchiveLine() {
   line.clear();
   if (!at_end) StrictIO(out, input.EndOfFile(at_end), Site::kArchiveEndOfFile);

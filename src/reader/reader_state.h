@@ -11,6 +11,10 @@
 #include "text/input_stream.h"
 #include "text/output_stream.h"
 
+// Whether `line` starts with "#" or ":": the first such line of an archive starts its
+// commands, and every later one is a comment.
+bool StartsWithMark(std::string_view line);
+
 struct Reader {
   explicit Reader(Shar& shar) : out(shar.standard_output), input(shar.input) {}
 

@@ -10,9 +10,11 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "text/lengths.h"
+
 template <std::size_t Max>
 class BoundedText {
-  static_assert(Max > 0 && Max <= 255, "a text holds at most 255 characters");
+  static_assert(Max > 0 && Max <= kLongestLine, "a text holds at most 255 characters");
 
  public:
   static constexpr std::size_t kMax = Max;
@@ -60,11 +62,13 @@ class BoundedText {
   char bytes_[Max] = {};
 };
 
-// Lines and messages: the widest text the program keeps.
-using LineText = BoundedText<255>;
+// Lines and messages: the widest text the program keeps; names and paths; words.
+using LineText = BoundedText<kLongestLine>;
+using NameText = BoundedText<kLongestName>;
+using TokenText = BoundedText<kLongestToken>;
 
 // Joins `parts` and keeps the first Max characters of the result.
-template <std::size_t Max = 255>
+template <std::size_t Max = kLongestLine>
 BoundedText<Max> Join(std::initializer_list<std::string_view> parts) {
   BoundedText<Max> result;
   for (std::string_view part : parts)

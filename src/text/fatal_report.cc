@@ -8,7 +8,9 @@
 
 namespace {
 
-// Where each StrictIO operation stands in the fatal report: program area, then operation.
+// Where each StrictIO operation stands in the fatal report: program area, then operation. A
+// DOS program's report names the address of the failed call; these stand for those places,
+// one for each operation, so that a report tells which one failed.
 struct SiteCode {
   unsigned area;
   unsigned operation;

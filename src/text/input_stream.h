@@ -57,7 +57,7 @@ struct InputStream {
   // What followed the Ctrl-Z that stopped the reading, if one did.
   enum class AfterCtrlZ { kNothing, kText, kUnknown };  // kUnknown: it was a full read's last byte
   AfterCtrlZ ctrl_z_ = AfterCtrlZ::kNothing;
-  LineSplitter lines_{false};
+  LineSplitter lines_{NulBytes::kKept};
 };
 
 #endif  // SHAR_TEXT_INPUT_STREAM_H_

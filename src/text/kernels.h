@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "text/lengths.h"
+
 enum class KernelSet : unsigned char { kScalar, kSse2, kAvx2 };
 
 // Whether this build has the set and this CPU can run it.
@@ -17,9 +19,6 @@ KernelSet ActiveKernels();
 // From now on the calls go to `set`, which must be available (for tests and measurements).
 void UseKernels(KernelSet set);
 const char* KernelSetName(KernelSet set);
-
-// The longest line kept.
-constexpr std::size_t kLongestLine = 255;
 
 // The index of the first carriage return or line feed among the `n` bytes at `p`, or of the
 // first NUL if `nul` comes before it; `n` when there is none.

@@ -5,11 +5,6 @@
 
 namespace {
 
-// Whether the line text `line` starts with `lead`.
-bool Carries(std::string_view line, std::string_view lead) {
-  return line.substr(0, lead.size()) == lead;
-}
-
 bool Continues(unsigned char c, unsigned char low = 0x80, unsigned char high = 0xBF) {
   return c >= low && c <= high;
 }
@@ -130,7 +125,7 @@ bool LineSplitter::FromLineStart(RunLines runs, std::string_view word, std::stri
     as_it_stands = dos && runs != RunLines::kNone;
   }
   const std::string_view line(p, k);
-  if (as_it_stands && (word.empty() || line != word) && Carries(line, lead)) {
+  if (as_it_stands && (word.empty() || line != word) && line.starts_with(lead)) {
     const RunFound run =
         FindDosRun(RunQuery{p + next, n - next, runs == RunLines::kDosOrFeed, word.data(),
                             word.size(), lead.data(), lead.size(), !clean_});

@@ -1,7 +1,5 @@
-// The line rules, over text that arrives in blocks: a line ends at a carriage return (and a
-// line feed right after it) or at a bare line feed, and at the end of the text; a line keeps
-// its first 255 characters and the rest up to its end is passed over. Whoever reads the text
-// stops it at its first Ctrl-Z. This is the one place that looks at line-end bytes.
+// The line rules over text fed in blocks: a line ends at a CR (with its LF), a bare LF or the
+// text's end, keeps at most 255 characters, and comes back alone or in a run as it stands.
 #ifndef SHAR_TEXT_LINE_SPLITTER_H_
 #define SHAR_TEXT_LINE_SPLITTER_H_
 
@@ -43,10 +41,12 @@ struct LinePiece {
   bool feeds = false;  // a run of RunLines::kDosOrFeed: some of its lines end with a bare LF
 };
 
+// What a splitter does with NUL bytes: keeps them as text, or reads the text as if they were
+// not there, as create mode does (they count toward no 255, end no line and make no line).
+enum class NulBytes : bool { kKept, kLeftOut };
+
 struct LineSplitter {
-  // `leave_out_nuls`: read the text as if its NUL bytes were not there, as create mode does;
-  // they count toward no 255, end no line and make no line.
-  explicit LineSplitter(bool leave_out_nuls) : leave_out_nuls_(leave_out_nuls) {}
+  explicit LineSplitter(NulBytes nuls) : leave_out_nuls_(nuls == NulBytes::kLeftOut) {}
 
   // The next bytes of the text. What was fed before must all be taken (Next answered kNone).
   void Feed(std::string_view block);

@@ -76,15 +76,15 @@ TEST_P(LineSplitterKernels, EveryLineEndAtEveryBlockEdge) {
         // Two blocks, cut at every place.
         for (std::size_t cut = 0; cut <= text.size(); ++cut) {
           SplitResult split = SplitLines(
-              text, [&](std::size_t i) { return i == 0 && cut > 0 ? cut : text.size(); }, false,
-              runs, "SHAR", lead);
+              text, [&](std::size_t i) { return i == 0 && cut > 0 ? cut : text.size(); },
+              NulBytes::kKept, runs, "SHAR", lead);
           EXPECT_EQ(split.broken, "") << label << " cut at " << cut;
           EXPECT_EQ(ShowLines(split.lines), expected) << label << " cut at " << cut;
         }
         // Blocks of a few bytes each.
         for (std::size_t size : {1, 2, 3, 5, 64, 65}) {
           SplitResult split = SplitLines(
-              text, [&](std::size_t) { return size; }, false, runs, "SHAR", lead);
+              text, [&](std::size_t) { return size; }, NulBytes::kKept, runs, "SHAR", lead);
           EXPECT_EQ(split.broken, "") << label << " blocks of " << size;
           EXPECT_EQ(ShowLines(split.lines), expected) << label << " blocks of " << size;
         }
@@ -109,7 +109,7 @@ TEST_P(LineSplitterKernels, ACutNeverEndsInsideACharacter) {
     const std::string text = std::string(252, 'a') + c.line + "\r\nnext";
     for (std::size_t size : {1, 254, 255, 256, 1000}) {
       SplitResult split = SplitLines(
-          text, [&](std::size_t) { return size; }, false, RunLines::kNone, "");
+          text, [&](std::size_t) { return size; }, NulBytes::kKept, RunLines::kNone, "");
       ASSERT_EQ(split.lines.size(), 2u) << testing::PrintToString(c.line);
       EXPECT_EQ(split.lines[0].text, text.substr(0, c.kept))
           << testing::PrintToString(c.line) << ", blocks of " << size;
@@ -134,7 +134,7 @@ TEST_P(LineSplitterKernels, RunsOfWholeLines) {
     RunLines runs;
   };
   for (const Case& c : {Case{dos, RunLines::kDos}, Case{feeds, RunLines::kDosOrFeed}}) {
-    LineSplitter splitter(false);
+    LineSplitter splitter(NulBytes::kKept);
     splitter.Feed(c.text);
     splitter.End();
     int pieces = 0, alone = 0;
@@ -149,7 +149,7 @@ TEST_P(LineSplitterKernels, RunsOfWholeLines) {
     EXPECT_LE(pieces, 2 * 80 + 1);
   }
   // Bare line feeds are changed by DOS runs, so none of those lines is in one.
-  LineSplitter splitter(false);
+  LineSplitter splitter(NulBytes::kKept);
   splitter.Feed("a\nb\n");
   EXPECT_EQ(splitter.Next(RunLines::kDos, "SHAR").kind, LinePiece::kLine);
 }
@@ -157,7 +157,7 @@ TEST_P(LineSplitterKernels, RunsOfWholeLines) {
 TEST_P(LineSplitterKernels, ResetMakesItNew) {
   // After a text that ended inside a line and held NUL bytes, the next text's lines come
   // whole, however they are fed, and its NUL bytes are its own.
-  LineSplitter splitter(true);
+  LineSplitter splitter(NulBytes::kLeftOut);
   const std::string first = "S\0HAR\r\nlast"s;
   splitter.Feed(first);
   splitter.End();
@@ -208,7 +208,7 @@ TEST_P(LineSplitterKernels, LeavesOutNulBytes) {
     for (RunLines runs : kAllRuns) {
       for (std::size_t size : {1, 3, 64, 100000}) {
         SplitResult split = SplitLines(
-            c.text, [&](std::size_t) { return size; }, true, runs, "SHAR_EOF");
+            c.text, [&](std::size_t) { return size; }, NulBytes::kLeftOut, runs, "SHAR_EOF");
         EXPECT_EQ(split.broken, "") << testing::PrintToString(c.text);
         EXPECT_EQ(ShowLines(split.lines), expected) << testing::PrintToString(c.text);
         EXPECT_TRUE(split.nul_left_out);
@@ -216,7 +216,7 @@ TEST_P(LineSplitterKernels, LeavesOutNulBytes) {
     }
     // Kept, they are text like any other byte.
     SplitResult kept = SplitLines(
-        c.text, [](std::size_t) { return 7; }, false, RunLines::kDos, "SHAR_EOF");
+        c.text, [](std::size_t) { return 7; }, NulBytes::kKept, RunLines::kDos, "SHAR_EOF");
     EXPECT_EQ(ShowLines(kept.lines), ShowLines(ModelLineFacts(c.text)));
     EXPECT_FALSE(kept.nul_left_out);
   }

@@ -45,6 +45,7 @@ IOStatus OutputStream::WriteLine(std::string_view text) {
 // writes, so that only full buffers are written.
 IOStatus OutputStream::WriteDosLines(std::string_view lines) {
   if (!file.is_open()) return kStreamNotOpen;
+  // Small enough to stand on the stack, large enough that the writes aside are few.
   constexpr std::size_t kAside = 1024;
   bool return_before = false;
   while (!lines.empty()) {

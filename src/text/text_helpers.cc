@@ -14,8 +14,8 @@ bool FoldedEqual(std::string_view disk, std::string_view wanted) {
                     [](char d, char w) { return UpperByte(d) == w; });
 }
 
-BoundedText<20> NextToken(std::string_view text, int start, char stop) {
-  return BoundedText<20>(NextWord(text, start, stop));
+TokenText NextToken(std::string_view text, int start, char stop) {
+  return TokenText(NextWord(text, start, stop));
 }
 
 std::string_view NextWord(std::string_view text, int start, char stop) {
@@ -65,11 +65,11 @@ int FindText(std::string_view pattern, std::string_view text) {
   return 0;
 }
 
-BoundedText<20> NumberText(long number) {
+TokenText NumberText(long number) {
   char digits[24];
   auto [end, ec] = std::to_chars(digits, digits + sizeof digits, number);
   (void)ec;
-  return BoundedText<20>(std::string_view(digits, end - digits));
+  return TokenText(std::string_view(digits, end - digits));
 }
 
 PathParts SplitPath(std::string_view path) {

@@ -23,7 +23,7 @@ bool FoldedEqual(std::string_view disk, std::string_view wanted);
 
 // The word of `text` from position `start` (1-based): leading bytes of code 32 or less are
 // skipped, the word ends before the first `stop` character; cut to 20.
-BoundedText<20> NextToken(std::string_view text, int start, char stop);
+TokenText NextToken(std::string_view text, int start, char stop);
 // The same word, not cut.
 std::string_view NextWord(std::string_view text, int start, char stop);
 
@@ -42,15 +42,15 @@ int FindChar(char c, std::string_view text);
 int FindText(std::string_view pattern, std::string_view text);
 
 // The number in decimal, with a minus sign when negative.
-BoundedText<20> NumberText(long number);
+TokenText NumberText(long number);
 
 // A path split at its last "\", "/" or ":" into the directory (that character included, cut
 // to 67), and the rest split at its first "." into name (cut to 8) and extension (the period
 // and what follows, cut to 4).
 struct PathParts {
-  BoundedText<67> directory;
-  BoundedText<8> name;
-  BoundedText<4> extension;
+  BoundedText<kLongestDirectory> directory;
+  BoundedText<kLongestBase> name;
+  BoundedText<kLongestExtension> extension;
 };
 PathParts SplitPath(std::string_view path);
 

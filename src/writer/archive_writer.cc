@@ -59,16 +59,8 @@ void WriteCommand(OutputStream& out, std::string_view name, std::int64_t word) {
   StrictIO(out, out.WriteLine(command), Site::kMemberCommand);
 }
 
-void Warn(std::string_view what, const std::string& path) {
-  WriteMessage(Join({kWarning, what, Bracketed(path).view(), kLineEnd}).view());
-}
-
 void WriteWarnings(const std::string& path, const BodyCopy& copy, bool text_after_ctrl_z) {
-  if (copy.first_cut != 0) {
-    WriteMessage(Join({kWarning, "Line cut to 255 characters: ", Bracketed(path).view(),
-                       " Line: ", NumberText(copy.first_cut).view(), kLineEnd})
-                     .view());
-  }
+  if (copy.first_cut != 0) Warn(LineCutWhat().view(), path, copy.first_cut);
   if (text_after_ctrl_z) Warn("Text after Ctrl-Z left out: ", path);
   if (copy.nul_left_out()) Warn("NUL bytes left out: ", path);
 }

@@ -20,13 +20,16 @@ namespace {
 // keeps is one that reading would have read in one go.
 constexpr std::size_t kReadSize = kStreamBuffer;
 constexpr std::uint64_t kToTheEnd = ~std::uint64_t{0};
-// How far past its end a range reads at a time to end its last line.
+// How far past its end a range reads at a time to end its last line: far more than the
+// longest word, so that one read is enough but where NUL bytes stand between.
 constexpr std::size_t kPastEnd = 256;
-// A range that finds more words than this leaves its file to be read again whole, in order.
+// A range that finds more words than this leaves its file to be read again whole, in order:
+// its words are held until the ranges before it are known, and text holds few.
 constexpr std::size_t kRangeWords = 64;
 // More threads than this gain nothing: the reads then wait on each other.
 constexpr unsigned kMostThreads = 8;
-// Less work than this is done on the program's own thread alone.
+// Less work than this is done on the program's own thread alone: starting threads would cost
+// more than they save.
 constexpr std::uint64_t kThreadedBytes = 1 << 20;
 constexpr std::size_t kThreadedFiles = 16;
 

@@ -14,7 +14,7 @@
 #include "platform/platform.h"
 
 // What the first reading keeps of the files that one read gives whole: their texts (up to the
-// first Ctrl-Z), at most kKeepBudget bytes in all.
+// first Ctrl-Z), at most kKeepBudget bytes in all, which leaves the run within 16 MiB.
 constexpr std::size_t kKeepBudget = 8 << 20;
 struct KeptText {
   std::size_t at = 0;  // where the text starts in KeptTexts::texts

@@ -4,7 +4,7 @@
 #include "writer/words.h"
 
 BodyCopy::BodyCopy(OutputStream* out, std::int64_t stop_word)
-    : out_(out), stop_(stop_word >= 0 ? WordText(stop_word) : BoundedText<20>()) {}
+    : out_(out), stop_(stop_word >= 0 ? WordText(stop_word) : TokenText()) {}
 
 bool BodyCopy::Add(std::string_view block) {
   lines_.Feed(block);

@@ -36,8 +36,8 @@ struct BodyCopy {
   bool WriteLines();
 
   OutputStream* out_;
-  BoundedText<20> stop_;  // the stop word, or empty
-  LineSplitter lines_{true};
+  TokenText stop_;  // the stop word, or empty
+  LineSplitter lines_{NulBytes::kLeftOut};
 };
 
 #endif  // SHAR_WRITER_MEMBER_BODY_H_

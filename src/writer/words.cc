@@ -22,9 +22,9 @@ std::int64_t WordNumber(std::string_view line) {
   return error == std::errc() && end == piece.data() + piece.size() ? number : -1;
 }
 
-BoundedText<20> WordText(std::int64_t number) {
-  if (number == 0) return BoundedText<20>(kWord);
-  return Join<20>({kWord, "_", NumberText(static_cast<long>(number)).view()});
+TokenText WordText(std::int64_t number) {
+  if (number == 0) return TokenText(kWord);
+  return Join<kLongestToken>({kWord, "_", NumberText(static_cast<long>(number)).view()});
 }
 
 void TakenWords::Note(std::int64_t number) {

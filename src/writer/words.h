@@ -17,9 +17,10 @@ constexpr std::size_t kLongestWord = 8 + 1 + 18;
 // The number of the word that `line` is, or -1 when it is none.
 std::int64_t WordNumber(std::string_view line);
 // The word of number `number`.
-BoundedText<20> WordText(std::int64_t number);
+TokenText WordText(std::int64_t number);
 
-// The numbers of the words that lines equal, among kWordWindow numbers from `base`.
+// The numbers of the words that lines equal, among kWordWindow numbers from `base`: a bit
+// each, so at most 1 MiB, and a window that no text short of 150 MB of words fills.
 constexpr std::int64_t kWordWindow = std::int64_t{1} << 23;
 struct TakenWords {
   std::int64_t base = 0;
