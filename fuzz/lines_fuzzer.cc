@@ -215,7 +215,7 @@ void CheckBody(std::string_view bytes, std::string_view text, const std::string&
     }
     expected += body_model[i].text + "\r\n";
   }
-  const Copied all = BodyOf(text, bytes, -1);
+  const Copied all = BodyOf(bytes, bytes, -1);
   Check(all.body == expected && all.whole, "the body is the lines");
   Check(all.first_cut == first_cut, "the first cut line");
   Check(all.lines == static_cast<long>(body_model.size()), "the line count");
@@ -233,7 +233,7 @@ void CheckBody(std::string_view bytes, std::string_view text, const std::string&
   Check(ChooseDelimiter(files, nullptr, shape) == words.SmallestFree(),
         "the reading in ranges finds every word");
   if (stop >= 0) {
-    const Copied stopped = BodyOf(text, bytes, stop);
+    const Copied stopped = BodyOf(bytes, bytes, stop);
     Check(stopped.body == before_stop && !stopped.whole, "the copy stops before the word");
   }
 }
@@ -280,7 +280,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::string lead = size > 3 ? bytes.substr(3, data[1] / 32 % 6) : std::string();
       if (lead.find_first_of("\r\n") != std::string::npos) lead.clear();
       SplitResult split = SplitLines(
-          text, [&](std::size_t i) { return BlockSize(bytes, i); },
+          bytes, [&](std::size_t i) { return BlockSize(bytes, i); },
           leave_out_nuls ? NulBytes::kLeftOut : NulBytes::kKept, runs, word, lead);
       if (!split.broken.empty()) Check(false, split.broken.c_str());
       Check(
@@ -288,6 +288,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "the splitter follows the line rules");
       Check(split.nul_left_out == (leave_out_nuls && without_nuls.size() != text.size()),
             "NUL bytes left out");
+      Check(split.ctrl_z == (text.size() < bytes.size()) &&
+                split.after_ctrl_z == (text.size() + 1 < bytes.size()),
+            "a Ctrl-Z ends the text, and what follows it is told");
     }
     if (!bytes.empty()) CheckBody(bytes, text, without_nuls);
   }

@@ -15,6 +15,8 @@ struct SplitResult {
   std::vector<ModelLine> lines;
   std::string broken;  // the first rule a piece broke, or empty
   bool nul_left_out = false;
+  bool ctrl_z = false;        // a Ctrl-Z ended the text
+  bool after_ctrl_z = false;  // and bytes followed it
 };
 
 // `block_size(i)` gives the size of block i (at least 1).
@@ -69,6 +71,8 @@ SHAR_MODEL SplitResult SplitLines(std::string_view text, BlockSize block_size, N
   take();
   if (!splitter.empty()) result.broken = "the text is all taken";
   result.nul_left_out = splitter.nul_left_out();
+  result.ctrl_z = splitter.ended_at_ctrl_z();
+  result.after_ctrl_z = splitter.bytes_after_ctrl_z();
   return result;
 }
 

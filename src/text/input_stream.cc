@@ -1,7 +1,5 @@
 #include "text/input_stream.h"
 
-#include <cstring>
-
 InputStream::InputStream() : buffer_(new char[kStreamBuffer]) {}
 
 IOStatus InputStream::Open(const std::string& host_path) {
@@ -15,35 +13,32 @@ IOStatus InputStream::Adopt(platform::File open) {
   return platform::Rewind(file);
 }
 
-// Text after a Ctrl-Z is never read, so the buffer ends at the first Ctrl-Z it holds and no
-// later read is made.
+// Only regular files are read, and a short read of one is its end: no read is made to find
+// what that one told.
 IOStatus InputStream::Fill() {
   pos_ = end_ = 0;
   if (stopped_) return 0;
   std::size_t got = 0;
   IOStatus status = platform::Read(file, buffer_.get(), kStreamBuffer, got);
   end_ = got;
-  // Only regular files are read, and a short read of one is its end: no read is made to
-  // find what that one told.
-  const bool short_read = status == 0 && got < kStreamBuffer;
-  if (const void* ctrl_z = std::memchr(buffer_.get(), kCtrlZ, got)) {
-    end_ = static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - buffer_.get());
-    stopped_ = true;
-    ctrl_z_ = end_ + 1 < got ? AfterCtrlZ::kText
-              : short_read   ? AfterCtrlZ::kNothing
-                             : AfterCtrlZ::kUnknown;
-  }
-  if (short_read) stopped_ = true;
+  stopped_ = status == 0 && got < kStreamBuffer;
   return status;
 }
 
+// The splitter finds the Ctrl-Z that ends the text, so that no byte is looked at twice;
+// nothing after it is read.
 IOStatus InputStream::EndOfFile(bool& at_end) {
   at_end = true;
   if (!file.is_open()) return kStreamNotOpen;
-  if (lines_.empty() && pos_ == end_) {
+  if (lines_.ended_at_ctrl_z() || lines_.at_ctrl_z()) return 0;
+  if (!lines_.empty()) {
+    at_end = false;
+    return 0;
+  }
+  if (pos_ == end_) {
     if (IOStatus status = Fill()) return status;
   }
-  at_end = lines_.empty() && pos_ == end_;
+  at_end = pos_ == end_ || buffer_[pos_] == kCtrlZ;
   return 0;
 }
 
@@ -84,20 +79,17 @@ IOStatus InputStream::ReadBlock(std::string_view& block) {
   return 0;
 }
 
-bool InputStream::TextAfterCtrlZ() {
-  if (ctrl_z_ == AfterCtrlZ::kUnknown) {
-    char next;
-    std::size_t got = 0;
-    ctrl_z_ = platform::Read(file, &next, 1, got) == 0 && got == 1 ? AfterCtrlZ::kText
-                                                                   : AfterCtrlZ::kNothing;
-  }
-  return ctrl_z_ == AfterCtrlZ::kText;
+bool InputStream::TextAfterCtrlZ(bool followed) {
+  if (followed) return true;
+  if (stopped_ || !file.is_open()) return false;
+  char next;
+  std::size_t got = 0;
+  return platform::Read(file, &next, 1, got) == 0 && got == 1;
 }
 
 IOStatus InputStream::Close() {
   pos_ = end_ = 0;
   stopped_ = false;
-  ctrl_z_ = AfterCtrlZ::kNothing;
   lines_.Reset();
   if (!file.is_open()) return kStreamNotOpen;
   return platform::Close(file);

@@ -26,7 +26,7 @@ struct InputStream {
   IOStatus Open(const std::string& host_path);
   // Reads the open file `open` from its start, as if it had just been opened.
   IOStatus Adopt(platform::File open);
-  // Whether no byte is left or the next byte is Ctrl-Z (which is never consumed).
+  // Whether no byte is left or the next byte is a Ctrl-Z (which is never consumed).
   IOStatus EndOfFile(bool& at_end);
   // The next line by the line rules: at most 255 characters of it, up to the next carriage
   // return, line feed or Ctrl-Z; the rest of the line up to and including its end, a line
@@ -35,14 +35,13 @@ struct InputStream {
   // The next line, or a run of lines that `runs` lets through, each starting with `lead` and
   // none equal to `word`; kNone at the end of the text.
   IOStatus NextPiece(RunLines runs, std::string_view word, std::string_view lead, LinePiece& piece);
-  // Takes the bytes that lines would next be read from, as many as the buffer holds: up to
-  // the first Ctrl-Z, and empty at the end.
+  // Takes the bytes that lines would next be read from, as many as the buffer holds, and empty
+  // at the end; whoever takes them ends the text at its first Ctrl-Z.
   IOStatus ReadBlock(std::string_view& block);
-  // Whether the bytes the last ReadBlock gave are the last of the text.
-  bool at_last_bytes() const { return stopped_; }
-  // Once the text has ended: whether it ended at a Ctrl-Z that more bytes follow. Reads one
-  // byte past a Ctrl-Z that ended a read; a failure of that read counts as no more bytes.
-  bool TextAfterCtrlZ();
+  // Once a Ctrl-Z has ended the text: whether the file goes on after it. `followed`: bytes
+  // read after it follow it; otherwise one more byte is read, unless the last read was the
+  // file's last; a failure of that read counts as no more bytes.
+  bool TextAfterCtrlZ(bool followed);
   IOStatus Close();
 
   platform::File file;
@@ -52,11 +51,8 @@ struct InputStream {
 
   std::unique_ptr<char[]> buffer_;
   std::size_t pos_ = 0;   // the buffer's bytes up to here are handed on
-  std::size_t end_ = 0;   // the buffer's bytes end here, or at the first Ctrl-Z
-  bool stopped_ = false;  // the file gave its last byte, or a Ctrl-Z: read no more
-  // What followed the Ctrl-Z that stopped the reading, if one did.
-  enum class AfterCtrlZ { kNothing, kText, kUnknown };  // kUnknown: it was a full read's last byte
-  AfterCtrlZ ctrl_z_ = AfterCtrlZ::kNothing;
+  std::size_t end_ = 0;   // the buffer's bytes end here
+  bool stopped_ = false;  // the file gave its last byte: read no more
   LineSplitter lines_{NulBytes::kKept};
 };
 

@@ -99,21 +99,27 @@ TEST(ReadLine, AcrossBufferBoundaries) {
   }
 }
 
-TEST(ReadLine, TellsTextAfterCtrlZ) {
+TEST(ReadBlock, TellsTextAfterCtrlZ) {
+  // Blocks as create mode takes them, split until a Ctrl-Z ends the text: whether the file
+  // goes on after it, also where it is the last byte of a full read or in the next read.
   struct Case {
     std::string bytes;
     bool after;
   };
+  const std::string full(kStreamBuffer - 1, 'a');
   const Case cases[] = {
-      {"a\r\n", false},
       {"a\r\n\x1A", false},
       {"a\r\n\x1A\x1A", true},
       {"a\x1A"
        "b",
        true},
-      {std::string(kStreamBuffer - 1, 'a') + "\x1A", false},
-      {std::string(kStreamBuffer - 1, 'a') + "\x1A"
-                                             "b",
+      {full + "\x1A", false},
+      {full + "\x1A"
+              "b",
+       true},
+      {full + "a\x1A", false},
+      {full + "a\x1A"
+              "b",
        true},
   };
   for (const Case& c : cases) {
@@ -121,9 +127,16 @@ TEST(ReadLine, TellsTextAfterCtrlZ) {
     WriteFile(dir / "f", c.bytes);
     InputStream input;
     ASSERT_EQ(input.Open(dir / "f"), 0);
-    for (std::string_view block; input.ReadBlock(block) == 0 && !block.empty();) {
+    LineSplitter lines(NulBytes::kKept);
+    for (std::string_view block;
+         !lines.ended_at_ctrl_z() && input.ReadBlock(block) == 0 && !block.empty();) {
+      lines.Feed(block);
+      while (lines.Next(RunLines::kDos, "").kind != LinePiece::kNone) {
+      }
     }
-    EXPECT_EQ(input.TextAfterCtrlZ(), c.after) << testing::PrintToString(c.bytes);
+    ASSERT_TRUE(lines.ended_at_ctrl_z()) << testing::PrintToString(c.bytes.substr(0, 20));
+    EXPECT_EQ(input.TextAfterCtrlZ(lines.bytes_after_ctrl_z()), c.after)
+        << c.bytes.size() << " bytes";
   }
 }
 

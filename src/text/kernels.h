@@ -20,8 +20,8 @@ KernelSet ActiveKernels();
 void UseKernels(KernelSet set);
 const char* KernelSetName(KernelSet set);
 
-// The index of the first carriage return or line feed among the `n` bytes at `p`, or of the
-// first NUL if `nul` comes before it; `n` when there is none.
+// The index of the first carriage return, line feed or Ctrl-Z among the `n` bytes at `p`, or
+// of the first NUL if `nul` comes before it; `n` when there is none.
 std::size_t FindLineBreak(const char* p, std::size_t n, bool nul = false);
 
 // Copies the `n` bytes at `p` to `out`, which has room for 2 * `n`, with a carriage return
@@ -39,7 +39,7 @@ std::size_t CopyWithoutLeads(const char* p, std::size_t n, std::size_t lead, cha
 // A run of whole lines to measure at `p`, a line start: each at most 255 characters, ended by
 // a carriage return and a line feed (or by a bare line feed, with `feeds`), starting with the
 // `lead_size` bytes at `lead`, not equal to the `word_size` bytes at `word`, and holding no
-// NUL byte if `nul`.
+// Ctrl-Z, nor a NUL byte if `nul`.
 struct RunQuery {
   const char* p;
   std::size_t n;

@@ -38,6 +38,10 @@ std::size_t SplitCharacter(std::string_view kept, std::string_view next) {
 }  // namespace
 
 void LineSplitter::Feed(std::string_view block) {
+  if (ctrl_z_) {
+    after_ctrl_z_ = after_ctrl_z_ || !block.empty();
+    return;
+  }
   text_ = block;
   pos_ = 0;
   clean_ = !leave_out_nuls_;
@@ -46,6 +50,8 @@ void LineSplitter::Feed(std::string_view block) {
 void LineSplitter::Reset() {
   nul_seen_ = false;
   ended_ = false;
+  ctrl_z_ = false;
+  after_ctrl_z_ = false;
   text_ = {};
   pos_ = 0;
   clean_ = true;
@@ -55,12 +61,23 @@ void LineSplitter::Reset() {
   cut_size_ = 0;
 }
 
-// The bytes fed are looked at as they stand until a NUL shows among them; from there on the
-// rest of them is looked at without its NUL bytes. The bytes before were NUL-free, so the step
-// under way starts again where it stood.
-bool LineSplitter::LeftOutNul(std::size_t at) {
-  if (clean_ || at >= text_.size() || text_[at] != '\0') return false;
-  const std::string_view rest = text_.substr(pos_);
+// A Ctrl-Z ends the text there. The bytes fed are looked at as they stand until a NUL shows
+// among them; from there on the rest of them, up to a Ctrl-Z, is looked at without its NUL
+// bytes. Either way the bytes before were as they are, so the step under way starts again.
+bool LineSplitter::Stopped(std::size_t at) {
+  if (at >= text_.size()) return false;
+  if (text_[at] == kCtrlZ) {
+    after_ctrl_z_ = after_ctrl_z_ || at + 1 < text_.size();
+    text_ = text_.substr(0, at);
+    ctrl_z_ = ended_ = true;
+    return true;
+  }
+  if (clean_ || text_[at] != '\0') return false;
+  std::string_view rest = text_.substr(pos_);
+  if (std::size_t ctrl_z = rest.find(kCtrlZ); ctrl_z != std::string_view::npos) {
+    after_ctrl_z_ = ctrl_z + 1 < rest.size();
+    rest = rest.substr(0, ctrl_z + 1);
+  }
   scratch_.resize(rest.size());
   char* end = std::remove_copy(rest.begin(), rest.end(), scratch_.data(), '\0');
   text_ = std::string_view(scratch_.data(), static_cast<std::size_t>(end - scratch_.data()));
@@ -97,7 +114,7 @@ bool LineSplitter::FromLineStart(RunLines runs, std::string_view word, std::stri
   const std::size_t n = text_.size() - pos_;
   const std::size_t limit = std::min(n, kLongestLine + 1);
   const std::size_t k = FindLineBreak(p, limit, !clean_);
-  if (LeftOutNul(pos_ + k)) return false;
+  if (Stopped(pos_ + k)) return false;
   held_cut_ = false;
   cut_size_ = 0;
   if (k == limit) {
@@ -118,7 +135,7 @@ bool LineSplitter::FromLineStart(RunLines runs, std::string_view word, std::stri
       pos_ += n;
       return false;
     }
-    if (LeftOutNul(pos_ + next)) return false;
+    if (Stopped(pos_ + next)) return false;
     ending = LineEnding::kReturn;
     const bool dos = p[next] == '\n';
     next += dos;
@@ -143,7 +160,7 @@ bool LineSplitter::Continue(LinePiece& piece) {
   const char* p = text_.data();
   const std::size_t n = text_.size();
   if (state_ == State::kAfterReturn) {
-    if (LeftOutNul(pos_)) return false;
+    if (Stopped(pos_)) return false;
     if (p[pos_] == '\n') ++pos_;
     piece = Held(LineEnding::kReturn);
     return true;
@@ -151,7 +168,7 @@ bool LineSplitter::Continue(LinePiece& piece) {
   if (state_ == State::kTaking) {
     const std::size_t limit = std::min(n - pos_, kLongestLine - held_.size());
     const std::size_t k = FindLineBreak(p + pos_, limit, !clean_);
-    if (LeftOutNul(pos_ + k)) return false;
+    if (Stopped(pos_ + k)) return false;
     held_.append(p + pos_, k);
     pos_ += k;
     if (k < limit) return EndHeld(piece);
@@ -159,7 +176,7 @@ bool LineSplitter::Continue(LinePiece& piece) {
     state_ = State::kSkipping;
   }
   const std::size_t k = FindLineBreak(p + pos_, n - pos_, !clean_);
-  if (LeftOutNul(pos_ + k)) return false;
+  if (Stopped(pos_ + k)) return false;
   if (k > 0) held_cut_ = true;
   for (std::size_t i = 0; i < k && cut_size_ < sizeof cut_; ++i)
     cut_[cut_size_++] = p[pos_ + i];
@@ -178,7 +195,7 @@ bool LineSplitter::EndHeld(LinePiece& piece) {
     ++pos_;
     return false;
   }
-  if (LeftOutNul(pos_ + 1)) return false;
+  if (Stopped(pos_ + 1)) return false;
   pos_ += text_[pos_ + 1] == '\n' ? 2 : 1;
   piece = Held(LineEnding::kReturn);
   return true;

@@ -9,7 +9,7 @@
 
 #include "text/kernels.h"
 
-// The byte that ends a text: nothing after it is read.
+// The byte that ends a text: the splitter ends it there, and nothing after it is a line.
 constexpr char kCtrlZ = 26;
 
 // How a line ended.
@@ -48,7 +48,8 @@ enum class NulBytes : bool { kKept, kLeftOut };
 struct LineSplitter {
   explicit LineSplitter(NulBytes nuls) : leave_out_nuls_(nuls == NulBytes::kLeftOut) {}
 
-  // The next bytes of the text. What was fed before must all be taken (Next answered kNone).
+  // The next bytes of the text, which ends at its first Ctrl-Z (bytes fed after it are passed
+  // over). What was fed before must all be taken (Next answered kNone).
   void Feed(std::string_view block);
   // The text has no more bytes: a line that it still holds ends there.
   void End() { ended_ = true; }
@@ -64,15 +65,23 @@ struct LineSplitter {
   // Whether no byte fed is left to take and no line is under way.
   bool empty() const { return at_line_start() && pos_ == text_.size(); }
   bool ended() const { return ended_; }
+  // Whether a Ctrl-Z ended the text, and then whether bytes fed after it followed it.
+  bool ended_at_ctrl_z() const { return ctrl_z_; }
+  bool bytes_after_ctrl_z() const { return after_ctrl_z_; }
+  // Whether no line is under way and the next byte is a Ctrl-Z: the text is at its end.
+  bool at_ctrl_z() const {
+    return state_ == State::kLineStart && pos_ < text_.size() && text_[pos_] == kCtrlZ;
+  }
   // Whether NUL bytes were left out.
   bool nul_left_out() const { return nul_seen_; }
 
  private:
   enum class State { kLineStart, kTaking, kSkipping, kAfterReturn };
 
-  // Whether the byte at `at` is a NUL that is to be left out, in which case the bytes from
-  // `pos_` on are made NUL-free, for the step under way to start again.
-  bool LeftOutNul(std::size_t at);
+  // Whether the byte at `at` changes the text for the step under way, which then starts again:
+  // a Ctrl-Z, which ends the text, or a NUL that is to be left out, in which case the bytes
+  // from `pos_` on are made NUL-free.
+  bool Stopped(std::size_t at);
   // Carries on with the line under way; answers true with `piece` when it ended.
   bool Continue(LinePiece& piece);
   // Ends the line under way at the line break at `pos_`; answers false when that break is
@@ -86,6 +95,8 @@ struct LineSplitter {
   bool leave_out_nuls_;
   bool nul_seen_ = false;
   bool ended_ = false;
+  bool ctrl_z_ = false;
+  bool after_ctrl_z_ = false;
   std::string_view text_;  // the bytes at hand
   std::size_t pos_ = 0;    // how far they are taken
   bool clean_ = true;      // they hold no NUL to leave out

@@ -178,6 +178,45 @@ TEST_P(LineSplitterKernels, ResetMakesItNew) {
   EXPECT_FALSE(splitter.at_line_start());
 }
 
+TEST_P(LineSplitterKernels, ACtrlZEndsTheText) {
+  // Wherever it stands: in a run, in a long line, after a carriage return, after NUL bytes,
+  // and whether anything, NUL bytes too, follows it.
+  std::string lines;
+  for (int i = 0; i < 200; ++i)
+    lines += "line " + std::to_string(i) + std::string(i % 50, '.') + (i % 2 ? "\r\n" : "\n");
+  struct Case {
+    std::string text;
+    bool after;
+  };
+  const Case cases[] = {
+      {lines + "\x1A", false},
+      {lines.substr(0, 3001) + "\x1A" + lines, true},
+      {lines + std::string(300, 'x') + "\x1A\0"s, true},
+      {"a\r\x1A\nb"s, true},
+      {"\x1A"s, false},
+      {"ab\0\0\x1A\0"s, true},
+      {"ab\0c\x1A"s, false},
+      {lines + "end", false},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.text.substr(0, c.text.find('\x1A'));
+    for (NulBytes nuls : {NulBytes::kKept, NulBytes::kLeftOut}) {
+      if (nuls == NulBytes::kLeftOut) std::erase(text, '\0');
+      const std::string expected = ShowLines(ModelLineFacts(text));
+      for (std::size_t size : {1, 3, 64, 1000, 100000}) {
+        SplitResult split = SplitLines(
+            c.text, [&](std::size_t) { return size; }, nuls, RunLines::kDosOrFeed, "SHAR");
+        const std::string label =
+            testing::PrintToString(c.text.substr(0, 20)) + ", blocks of " + std::to_string(size);
+        EXPECT_EQ(split.broken, "") << label;
+        EXPECT_EQ(ShowLines(split.lines), expected) << label;
+        EXPECT_EQ(split.ctrl_z, c.text.find('\x1A') != std::string::npos) << label;
+        EXPECT_EQ(split.after_ctrl_z, c.after) << label;
+      }
+    }
+  }
+}
+
 TEST_P(LineSplitterKernels, LeavesOutNulBytes) {
   struct Case {
     std::string text, without;

@@ -23,10 +23,11 @@ constexpr std::string_view kCreationLine =
     "# This archive created: Mon Apr 1 00:00:01 2001 by Sam Quirk";
 constexpr std::string_view kTrailer[] = {"#\tEnd of shell archive", "exit 0"};
 
-// Reads the open file to its end through `copy`. Answers false when a read failed inside a
-// line or `copy` met its stop word; a read that fails between two lines is the failed
-// end-of-file test of the line-by-line copy, which ends the run.
-bool CopyBody(OutputStream& out, InputStream& input, BodyCopy& copy) {
+// Reads the open file to the end of its text through `copy`, and tells whether the file went
+// on after a Ctrl-Z that ended it. Answers false when a read failed inside a line or `copy`
+// met its stop word; a read that fails between two lines is the failed end-of-file test of
+// the line-by-line copy, which ends the run.
+bool CopyBody(OutputStream& out, InputStream& input, BodyCopy& copy, bool& text_after_ctrl_z) {
   for (;;) {
     std::string_view block;
     if (IOStatus status = input.ReadBlock(block)) {
@@ -35,6 +36,10 @@ bool CopyBody(OutputStream& out, InputStream& input, BodyCopy& copy) {
     }
     if (block.empty()) return copy.Finish();
     if (!copy.Add(block)) return false;
+    if (copy.ended_at_ctrl_z()) {
+      text_after_ctrl_z = input.TextAfterCtrlZ(copy.bytes_after_ctrl_z());
+      return copy.Finish();
+    }
   }
 }
 
@@ -85,15 +90,16 @@ bool WriteMember(Shar& shar, std::size_t i, std::int64_t word, KeptTexts& kept) 
   WriteCommand(out, EntryName(shar.files, entry), word);
   BodyCopy copy(&out, word);
   std::string_view bytes(kept.texts.get() + text.at, text.size);
-  bool whole =
-      text.kept ? (bytes.empty() || copy.Add(bytes)) && copy.Finish() : CopyBody(out, input, copy);
+  bool text_after_ctrl_z = text.text_after_ctrl_z;
+  bool whole = text.kept ? (bytes.empty() || copy.Add(bytes)) && copy.Finish()
+                         : CopyBody(out, input, copy, text_after_ctrl_z);
   if (!whole) {
     WriteMessage(Join({"Read error: ", Bracketed(path).view(), kLineEnd}).view());
     input.Close();
     return false;
   }
   StrictIO(out, out.WriteLine(WordText(word).view()), Site::kMemberEnd);
-  WriteWarnings(path, copy, text.kept ? text.text_after_ctrl_z : input.TextAfterCtrlZ());
+  WriteWarnings(path, copy, text_after_ctrl_z);
   if (!text.kept) input.Close();
   return true;
 }

@@ -17,7 +17,8 @@ struct BodyCopy {
   // line equal to the word `stop_word` (-1 for none).
   BodyCopy(OutputStream* out, std::int64_t stop_word);
 
-  // Takes the next block of the file's text. Answers false when a line equal to the stop word
+  // Takes the next block of the file's bytes, whose text ends at its first Ctrl-Z (the bytes
+  // after it are passed over). Answers false when a line equal to the stop word
   // was met: nothing of that line or after it is written. Whole lines only are written, so
   // a read that fails afterwards leaves the body after the last whole line.
   bool Add(std::string_view block);
@@ -27,6 +28,9 @@ struct BodyCopy {
   bool at_line_start() const { return lines_.at_line_start(); }
   // Whether the text held NUL bytes, which the body leaves out.
   bool nul_left_out() const { return lines_.nul_left_out(); }
+  // Whether a Ctrl-Z ended the text, and then whether bytes taken after it followed it.
+  bool ended_at_ctrl_z() const { return lines_.ended_at_ctrl_z(); }
+  bool bytes_after_ctrl_z() const { return lines_.bytes_after_ctrl_z(); }
 
   long lines = 0;      // lines of the file so far, counted from 1
   long first_cut = 0;  // the number of the first line cut to 255 characters, or 0
