@@ -83,7 +83,7 @@ TEST(ReadLine, LineRules) {
 
 TEST(ReadLine, AcrossBufferBoundaries) {
   // A line of every length that matters, with each kind of end, starting so many characters
-  // before the edge of the 64 KiB buffer that its start, its 255th character or its end falls
+  // before the edge of the buffer that its start, its 255th character or its end falls
   // on either side of the edge: the lines are those of the line rules.
   const std::string ends[] = {"\r\n", "\n", "\r", ""};
   for (const std::string& end : ends) {

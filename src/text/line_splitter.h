@@ -1,5 +1,5 @@
 // The line rules over text fed in blocks: a line ends at a CR (with its LF), a bare LF or the
-// text's end, keeps at most 255 characters, and comes back alone or in a run as it stands.
+// text's end, its first Ctrl-Z; it keeps at most 255 characters, and comes alone or in a run.
 #ifndef SHAR_TEXT_LINE_SPLITTER_H_
 #define SHAR_TEXT_LINE_SPLITTER_H_
 
