@@ -9,9 +9,6 @@
 
 #include "text/kernels.h"
 
-// The byte that ends a text: the splitter ends it there, and nothing after it is a line.
-constexpr char kCtrlZ = 26;
-
 // How a line ended.
 enum class LineEnding : unsigned char {
   kTextEnd,  // the end of the text
