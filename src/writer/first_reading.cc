@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "platform/platform.h"
-#include "text/line_splitter.h"
+#include "text/kernels.h"
 #include "text/streams.h"
 #include "writer/word_search.h"
 

@@ -1,7 +1,6 @@
 #include "writer/word_search.h"
 
 #include "text/kernels.h"
-#include "text/line_splitter.h"
 
 namespace {
 
