@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -27,12 +28,13 @@ FileList ListFiles(const ScratchDir& dir, const std::vector<std::string>& conten
 }
 
 // The delimiter chosen for files holding `contents`, the same however the reading is shared
-// out: in ranges of a few bytes or of the whole file, by one thread or by several.
-std::string DelimiterFor(const std::vector<std::string>& contents) {
+// out: in ranges of `range_sizes` bytes or of the whole file, by one thread or by several.
+std::string DelimiterFor(const std::vector<std::string>& contents,
+                         std::initializer_list<std::uint64_t> range_sizes = {1, 2, 3, 7, 64}) {
   ScratchDir dir;
   const FileList files = ListFiles(dir, contents);
   const std::string word(WordText(ChooseDelimiter(files, nullptr)).view());
-  for (std::uint64_t range_size : {1, 2, 3, 7, 64})
+  for (std::uint64_t range_size : range_sizes)
     for (unsigned threads : {1, 3})
       EXPECT_EQ(WordText(ChooseDelimiter(files, nullptr, {range_size, threads})).view(), word)
           << "ranges of " << range_size << ", " << threads << " threads";
@@ -81,10 +83,12 @@ TEST(ChooseDelimiter, FirstWordNoLineOrPieceEquals) {
 }
 
 TEST(ChooseDelimiter, ManyTakenWords) {
+  // Ranges of 4096 bytes find more words than a range holds, so the file is read again whole;
+  // ranges of a few bytes would open the file once for each, which is slow under Wine.
   std::string text = "SHAR_EOF\r\n";
   for (int k = 1; k < 5000; ++k)
     text += "SHAR_EOF_" + std::to_string(k) + "\r\n";
-  EXPECT_EQ(DelimiterFor({text}), "SHAR_EOF_5000");
+  EXPECT_EQ(DelimiterFor({text}, {64, 4096}), "SHAR_EOF_5000");
 }
 
 TEST(ChooseDelimiter, PassesOverFilesThatCannotBeOpened) {
