@@ -24,6 +24,14 @@ struct Block {
     _mm256_storeu_si256(at + 1, high);
   }
 
+  bool Holds(char a, char b) const {
+    const __m256i spread_a = _mm256_set1_epi8(a), spread_b = _mm256_set1_epi8(b);
+    const __m256i hits = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(low, spread_a), _mm256_cmpeq_epi8(high, spread_a)),
+        _mm256_or_si256(_mm256_cmpeq_epi8(low, spread_b), _mm256_cmpeq_epi8(high, spread_b)));
+    return !_mm256_testz_si256(hits, hits);
+  }
+
   unsigned long long Eq(char c) const {
     const __m256i spread = _mm256_set1_epi8(c);
     const unsigned low_bits =

@@ -29,6 +29,20 @@ struct Block {
         out[8 * w + k] = static_cast<char>(words[w] >> (8 * k));
   }
 
+  bool Holds(char a, char b) const {
+    constexpr unsigned long long kOnes = 0x0101010101010101ull, kTops = kOnes << 7;
+    const unsigned long long spread_a = kOnes * static_cast<unsigned char>(a);
+    const unsigned long long spread_b = kOnes * static_cast<unsigned char>(b);
+    unsigned long long zero = 0;
+    for (int w = 0; w < 8; ++w) {
+      const unsigned long long x = words[w] ^ spread_a, y = words[w] ^ spread_b;
+      // A top bit set where a byte of x or y is 0: exact for "any such byte", though not for
+      // which one.
+      zero |= ((x - kOnes) & ~x) | ((y - kOnes) & ~y);
+    }
+    return (zero & kTops) != 0;
+  }
+
   unsigned long long Eq(char c) const {
     constexpr unsigned long long kLow7 = 0x7F7F7F7F7F7F7F7Full;
     const unsigned long long spread = 0x0101010101010101ull * static_cast<unsigned char>(c);

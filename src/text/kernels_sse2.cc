@@ -24,6 +24,15 @@ struct Block {
       _mm_storeu_si128(at + k, parts[k]);
   }
 
+  bool Holds(char a, char b) const {
+    const __m128i spread_a = _mm_set1_epi8(a), spread_b = _mm_set1_epi8(b);
+    __m128i hits = _mm_setzero_si128();
+    for (int k = 0; k < 4; ++k)
+      hits = _mm_or_si128(hits, _mm_or_si128(_mm_cmpeq_epi8(parts[k], spread_a),
+                                             _mm_cmpeq_epi8(parts[k], spread_b)));
+    return _mm_movemask_epi8(hits) != 0;
+  }
+
   unsigned long long Eq(char c) const {
     const __m128i spread = _mm_set1_epi8(c);
     unsigned long long bits = 0;

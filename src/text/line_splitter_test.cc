@@ -58,6 +58,11 @@ std::vector<std::string> Texts() {
       std::string(63, 'x') + "\nS\n" + std::string(59, 'y') + "\r\nSHAR\r\n",
       std::string(61, 'x') + "\r\nSHAR\nSHARK\r\n" + std::string(50, 'y') + "\nSHAR",
       "a\r\n" + std::string(62, 'x') + "\r\n\n" + std::string(61, 'b') + "\r\n",
+      // A CR LF across a block edge, and after it a line that ends the run, or the bytes.
+      "a\r\n" + std::string(63, 'x') + "\r\nb\rc\r\n" + std::string(70, 'y') + "\r\n",
+      "a\r\n" + std::string(63, 'x') + "\r\nSHAR\r\n" + std::string(70, 'y') + "\r\n",
+      "a\r\n" + std::string(63, 'x') + "\r\n" + std::string(300, 'z') + "\r\n",
+      "a\r\n" + std::string(63, 'x') + "\r\nend",
       // Lines that carry a lead, and one in the middle that does not, over many blocks.
       Prefixed(30, 50) + "lost\r\n" + Prefixed(20, 40) + "X",
       Prefixed(40, 1) + "X-\r\nX\n" + Prefixed(40, 2),
