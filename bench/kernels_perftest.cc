@@ -1,6 +1,8 @@
 // How fast each kernel set takes the text of bench/run: lines of 0 to 120 printable
 // characters, about one in a hundred starting as the word does. Build with the Release
-// configuration (Google Benchmark needed) and run build/kernels_perftest.
+// configuration (Google Benchmark needed) and run build/kernels_perftest. The text is 4 MiB,
+// more than the branch predictor learns over the repeats: a text that fits in the cache
+// whole once measured twice the speed that the program sees.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -15,7 +17,7 @@ namespace {
 std::string Text(const char* end) {
   std::mt19937 random(1);
   std::string text;
-  while (text.size() < (256 << 10)) {
+  while (text.size() < (4 << 20)) {
     const int length = static_cast<int>(random() % 121);
     for (int i = 0; i < length; ++i)
       text += static_cast<char>(32 + random() % 95);
