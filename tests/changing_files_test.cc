@@ -137,7 +137,8 @@ TEST(ChangingFiles, TheArchiveHoldsOnlyWhatWasChecked) {
       options.measure_memory = true;
       RunResult& run = runs[pipe];
       run = RunShar({"a.txt", "b.txt", "c.txt"}, options);
-      EXPECT_EQ(run.status, 0) << label;
+      // An archive cut short by a line that became its word is no success.
+      EXPECT_EQ(run.status, c.stops ? 100 : 0) << label;
       if (!kAddressSanitizer) {
         EXPECT_LT(run.peak_kib, 8 * 1024) << label;
       }

@@ -253,7 +253,8 @@ TEST(Faults, ReadErrorStopsTheArchive) {
   for (Reading reading : kReadings) {
     std::string label;
     RunResult run = RunFailingReads({"big.txt", "after.txt"}, dir, reading, label);
-    EXPECT_EQ(run.status, 0) << label;
+    // The runtime's number for a failed read: the archive lost its later members.
+    EXPECT_EQ(run.status, 100) << label;
     EXPECT_EQ(run.err,
               "shar: target files: big.txt, after.txt\r\n"
               "shar: adding big.txt\r\n"

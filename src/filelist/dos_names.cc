@@ -48,25 +48,33 @@ void EachName(std::string_view listed, Take take) {
 
 // The name under which `directory` holds `wanted` (already upper case): the exact name when it
 // exists, else the smallest name whose upper-cased form equals it, else `wanted` as it is.
-std::string LookupComponent(const std::string& directory, std::string_view wanted) {
-  std::string exact(wanted);
+// Answers what ListNames does, but kFileNotFound is no fault here.
+platform::Status LookupComponent(const std::string& directory, std::string_view wanted,
+                                 std::string& found) {
+  found.assign(wanted);
   if (wanted == "." || wanted == ".." || platform::Exists(platform::JoinPath(directory, wanted)))
-    return exact;
+    return 0;
   std::string listed;
+  const platform::Status status = platform::ListNames(directory, listed);
+  if (status == platform::kFileNotFound) return 0;
+  if (status != 0) return status;
   std::string_view best;
-  if (platform::ListNames(directory, listed)) {
-    EachName(listed, [&](std::string_view name) {
-      if (FoldedEqual(name, wanted) && (best.empty() || name < best)) best = name;
-    });
-  }
-  return best.empty() ? exact : std::string(best);
+  EachName(listed, [&](std::string_view name) {
+    if (FoldedEqual(name, wanted) && (best.empty() || name < best)) best = name;
+  });
+  if (!best.empty()) found.assign(best);
+  return 0;
 }
 
-std::string ResolveComponents(const DosPath& path, std::size_t count) {
-  std::string host = path.base;
-  for (std::size_t i = 0; i < count; ++i)
-    host = platform::JoinPath(host, LookupComponent(host, path.components[i]));
-  return host;
+platform::Status ResolveComponents(const DosPath& path, std::size_t count, std::string& host) {
+  host = path.base;
+  std::string component;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (platform::Status status = LookupComponent(host, path.components[i], component))
+      return status;
+    host = platform::JoinPath(host, component);
+  }
+  return 0;
 }
 
 bool MatchPart(std::string_view pattern, std::string_view text) {
@@ -128,36 +136,44 @@ bool IsFolded(std::string_view name) {
 }
 
 // Reads the current directory's names into `directory` unless they are known already and the
-// directory has not changed since.
-void Refresh(WorkingDirectory& directory) {
+// directory has not changed since. Answers what ListNames does, where it fails for want of
+// handles or memory, or breaks off.
+platform::Status Refresh(WorkingDirectory& directory) {
   platform::DirectoryStamp stamp;
   if (!platform::StampCurrentDirectory(stamp)) {
     directory.loaded = false;
     directory.names.Clear();
-    return;
+    return 0;
   }
-  if (directory.loaded && directory.stamp == stamp) return;
+  if (directory.loaded && directory.stamp == stamp) return 0;
+  directory.loaded = false;
   directory.names.Clear();
   std::string listed;
-  platform::ListNames(".", listed);
+  const platform::Status status = platform::ListNames(".", listed);
+  if (status != 0 && status != platform::kFileNotFound) return status;
   EachName(listed, [&](std::string_view name) { directory.names.Add(name); });
   directory.loaded = true;
   directory.stamp = stamp;
+  return 0;
 }
 
 // The name under which the current directory holds `name`, looked up as LookupComponent does,
 // and whether the remembered names hold it. A name that is its own folded form is the smallest
 // of that form, so the folded names give it where it is there; any other is looked for as it
 // stands first.
-std::string ResolveMember(WorkingDirectory& directory, std::string_view name, bool& known) {
-  std::string wanted(name);
-  if (directory.absent != wanted) Refresh(directory);
-  directory.absent.clear();
+platform::Status ResolveMember(WorkingDirectory& directory, std::string_view name,
+                               std::string& host, bool& known) {
+  host.assign(name);
   known = true;
-  if (!IsFolded(wanted) && platform::Exists(wanted)) return wanted;
-  std::string_view found = directory.names.Find(wanted);
+  if (directory.absent != host) {
+    if (platform::Status status = Refresh(directory)) return status;
+  }
+  directory.absent.clear();
+  if (!IsFolded(host) && platform::Exists(host)) return 0;
+  std::string_view found = directory.names.Find(host);
   known = !found.empty();
-  return known ? std::string(found) : wanted;
+  if (known) host.assign(found);
+  return 0;
 }
 
 }  // namespace
@@ -220,9 +236,11 @@ platform::Status SearchFirst(std::string_view pattern, DirectorySearch& search,
   bool names_file = !pattern.empty() && !IsSeparator(pattern.back()) && !path.components.empty();
   if (!names_file || HoldsNul(pattern)) return platform::kFileNotFound;
   std::string_view last = path.components.back();
-  search.host_directory = ResolveComponents(path, path.components.size() - 1);
+  if (platform::Status status =
+          ResolveComponents(path, path.components.size() - 1, search.host_directory))
+    return status;
   std::string listed;
-  if (!platform::ListNames(search.host_directory, listed)) return platform::kFileNotFound;
+  if (platform::Status status = platform::ListNames(search.host_directory, listed)) return status;
   EachName(listed, [&](std::string_view name) {
     if (HoldsControl(name) || !WildcardMatch(last, name)) return;
     platform::EntryFacts facts;
@@ -254,22 +272,28 @@ platform::Status SearchNext(DirectorySearch& search, SearchResult& result) {
   return 0;
 }
 
-bool ProbeMember(WorkingDirectory& directory, std::string_view name) {
-  if (HoldsNul(name)) return false;
+platform::Status ProbeMember(WorkingDirectory& directory, std::string_view name, bool& exists) {
+  exists = false;
+  if (HoldsNul(name)) return 0;
   bool known = false;
-  std::string host = ResolveMember(directory, name, known);
+  std::string host;
+  if (platform::Status status = ResolveMember(directory, name, host, known)) return status;
   if (!known && directory.loaded) {
     directory.absent = host;
-    return false;
+    return 0;
   }
-  return platform::CanReadAndWrite(host);
+  exists = platform::CanReadAndWrite(host);
+  return 0;
 }
 
 platform::Status CreateMember(WorkingDirectory& directory, std::string_view name,
-                              platform::File& file) {
+                              platform::File& file, platform::Status& lookup) {
+  lookup = 0;
   if (HoldsNul(name)) return platform::kPathNotFound;
   bool known = false;
-  std::string host = ResolveMember(directory, name, known);
+  std::string host;
+  lookup = ResolveMember(directory, name, host, known);
+  if (lookup != 0) return lookup;
   if (platform::Status status = platform::CreateExclusive(host, file)) return status;
   // Keep the remembered names true without listing the directory again.
   if (directory.loaded) {

@@ -36,6 +36,8 @@ struct DirectorySearch {
 
 // Starts a search for `pattern`, a DOS path whose last component may hold "*" and "?"; fills
 // `result` with the first match and answers 0, or answers kFileNotFound when there is none.
+// Where a directory cannot be listed for want of handles or memory, or its listing breaks
+// off, it answers that fault instead, which is no missing file.
 // A drive prefix names that drive (on a system without drives, the current directory), a
 // leading "\" or "/" the root, and every directory is looked up without regard to case.
 // The search delivers what the DOS attribute mask 33 does: ordinary files, read-only or not,
@@ -80,12 +82,15 @@ struct WorkingDirectory {
   std::string absent;
 };
 
-// Whether the member file `name` (a DOS name without directory), found without regard to
-// case, could be opened for reading and writing. Nothing is opened.
-bool ProbeMember(WorkingDirectory& directory, std::string_view name);
+// Sets `exists` to whether the member file `name` (a DOS name without directory), found
+// without regard to case, could be opened for reading and writing. Nothing is opened. Answers
+// 0, or the fault of a listing of the directory that failed (see SearchFirst): then nothing
+// is known.
+platform::Status ProbeMember(WorkingDirectory& directory, std::string_view name, bool& exists);
 // Creates the member file `name` for writing; never opens, truncates or follows anything that
-// exists under that name in any case.
+// exists under that name in any case. A listing of the directory that failed is answered, and
+// set in `lookup` too, so that it can be told from a file that cannot be created.
 platform::Status CreateMember(WorkingDirectory& directory, std::string_view name,
-                              platform::File& file);
+                              platform::File& file, platform::Status& lookup);
 
 #endif  // SHAR_FILELIST_DOS_NAMES_H_

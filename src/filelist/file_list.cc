@@ -8,8 +8,11 @@
 
 namespace {
 
-void AddMatches(const NameText& pattern, FileList& list, const platform::FileIdentity* leave_out,
-                std::vector<std::string>& left_out) {
+// Lists what `pattern` matches. Answers 0, or the fault of a directory that could not be
+// listed for want of handles or memory, or whose listing broke off.
+platform::Status AddMatches(const NameText& pattern, FileList& list,
+                            const platform::FileIdentity* leave_out,
+                            std::vector<std::string>& left_out) {
   DirectorySearch search;
   SearchResult found;
   platform::Status status = SearchFirst(pattern.view(), search, found);
@@ -23,6 +26,7 @@ void AddMatches(const NameText& pattern, FileList& list, const platform::FileIde
     else
       AddEntry(list, argument, found.name, found.size);
   }
+  return status == platform::kFileNotFound ? 0 : status;
 }
 
 }  // namespace
@@ -34,7 +38,8 @@ std::vector<std::string> BuildFileList(const ArgTable& args, FileList& list,
   std::vector<std::string> left_out;
   try {
     for (int i = 0; i < args.count; ++i)
-      AddMatches(args.entries[i], list, leave_out, left_out);
+      StrictIO(standard_output, AddMatches(args.entries[i], list, leave_out, left_out),
+               Site::kListDirectory);
   } catch (const std::bad_alloc&) {
     FatalError(standard_output, kOutOfMemory, Site::kListMemory);
   }

@@ -38,7 +38,8 @@ struct FileList {
 // Fills `list` from the arguments. A pattern that matches nothing adds nothing; a file matched
 // by two arguments is listed twice. Every file that is `leave_out` (unless null) is left out,
 // and the paths it was listed under are answered. Running out of memory ends the run with
-// error 203.
+// error 203, and a directory that cannot be listed for want of handles or memory, or whose
+// listing breaks off, with that fault: no file is left out without a word.
 std::vector<std::string> BuildFileList(const ArgTable& args, FileList& list,
                                        OutputStream& standard_output,
                                        const platform::FileIdentity* leave_out = nullptr);

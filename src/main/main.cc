@@ -1,11 +1,22 @@
 // shar: packs text files into a shell archive on standard output, or with -u unpacks
 // archives into the current directory without running a shell.
+#include <new>
+#include <string>
+#include <vector>
+
 #include "main/program.h"
 #include "platform/platform.h"
+#include "text/fatal_report.h"
 
 int main(int argc, char** argv) {
   const bool output_closed = platform::PrepareProcess();
   Shar shar;
   shar.output_closed = output_closed;
-  return RunProgram(shar, platform::Arguments(argc, argv));
+  std::vector<std::string> arguments;
+  try {
+    arguments = platform::Arguments(argc, argv);
+  } catch (const std::bad_alloc&) {
+    FatalError(shar.standard_output, kOutOfMemory, Site::kArgumentMemory);
+  }
+  return RunProgram(shar, arguments);
 }

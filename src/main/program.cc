@@ -54,7 +54,7 @@ int Usage(OutputStream& out, int status) {
 
 int RunProgram(Shar& shar, const std::vector<std::string>& arguments) {
   OutputStream& out = shar.standard_output;
-  out.Attach(platform::StandardOutput());
+  StrictIO(out, out.Attach(platform::StandardOutput()), Site::kOutputMemory);
   // It stands on the null device now, so that no file takes its place; nothing written there
   // may be lost without a word.
   if (shar.output_closed) out.RefuseWrites(platform::kInvalidHandle);
@@ -72,10 +72,12 @@ int RunProgram(Shar& shar, const std::vector<std::string>& arguments) {
   shar.args.count = argc;
   for (int i = 0; i < argc; ++i)
     shar.args.entries[i] = UpperText(NameText(arguments[i]));
+  StrictIO(out, shar.input.Reserve(), Site::kInputMemory);
+  IOStatus status = 0;
   if (shar.args.entries[0] == "-U")
     ArchiveReader(shar);
   else
-    ArchiveWriter(shar);
+    status = ArchiveWriter(shar);
   StrictIO(out, out.Flush(), Site::kFinalFlush);
-  return 0;
+  return status;
 }

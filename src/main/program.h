@@ -8,7 +8,8 @@
 #include "filelist/run_state.h"
 
 // Runs the program on its arguments (without the program's own name) and answers the exit
-// status: 1 after the usage text, 0 after either mode.
+// status: 1 after the usage text, 0 after either mode, or kDiskReadError after an archive that
+// a read error cut short.
 int RunProgram(Shar& shar, const std::vector<std::string>& arguments);
 
 #endif  // SHAR_MAIN_PROGRAM_H_

@@ -26,6 +26,8 @@ constexpr Status kWriteFault = 29;
 constexpr Status kReadFault = 30;
 constexpr Status kGeneralFailure = 31;
 constexpr Status kDiskFull = 101;
+// The runtime's own number for memory that ran out.
+constexpr Status kOutOfMemory = 203;
 
 // An open handle, or none; what it holds is the system's own.
 struct File {
@@ -78,8 +80,42 @@ Status Close(File& file);
 // Makes the next Read of the handle start at the file's first byte.
 Status Rewind(File file);
 // Makes room, while the program has one thread, to hold up to `wanted` more handles open at
-// once beside its own few; answers how many it may hold.
-std::size_t ReserveHandles(std::size_t wanted);
+// once beside those open now and `kept_back` more that the rest of the run may open; answers
+// how many it may hold.
+std::size_t ReserveHandles(std::size_t wanted, std::size_t kept_back);
+
+// An open handle and the duty to close it: one owner at a time, moved and never copied. The
+// handle is closed when its owner drops it or ends.
+class OwnedFile {
+ public:
+  OwnedFile() = default;
+  explicit OwnedFile(File file) : file_(file) {}
+  OwnedFile(OwnedFile&& other) noexcept : file_(other.Release()) {}
+  OwnedFile& operator=(OwnedFile&& other) noexcept {
+    if (this != &other) {
+      Drop();
+      file_ = other.Release();
+    }
+    return *this;
+  }
+  ~OwnedFile() { Drop(); }
+
+  File get() const { return file_; }
+  bool is_open() const { return file_.is_open(); }
+  // Hands the handle to a new owner, which closes it.
+  File Release() {
+    File file = file_;
+    file_ = File{};
+    return file;
+  }
+  // Closes the handle, if there is one; a failed close loses nothing that was only read.
+  void Drop() {
+    if (file_.is_open()) Close(file_);
+  }
+
+ private:
+  File file_;
+};
 
 // Which file on disk a path or handle leads to.
 struct FileIdentity {
@@ -110,8 +146,11 @@ std::string JoinPath(const std::string& directory, std::string_view name);
 // Whether anything exists under the path, a link included, dangling or not.
 bool Exists(const std::string& host_path);
 // The names `host_directory` holds, "." and ".." left out, in the system's order, each ended
-// by a NUL byte (which no name holds). Answers false when it cannot be read.
-bool ListNames(const std::string& host_directory, std::string& names);
+// by a NUL byte (which no name holds). Answers kFileNotFound where there is no directory to
+// read under that path, or none this process may read; kTooManyOpenFiles or kOutOfMemory
+// where the system is short of handles or memory to read it, and another error number where
+// the reading broke off: then what `names` holds is not all.
+Status ListNames(const std::string& host_directory, std::string& names);
 
 // What the directory search sees of an entry, through a link.
 struct EntryFacts {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <new>
 
 #include "platform/platform.h"
 
@@ -156,22 +157,47 @@ Status Rewind(File file) {
   return 0;
 }
 
-std::size_t ReserveHandles(std::size_t wanted) {
-  // The program's own: the standard handles, an archive, a member, a range reader a thread.
-  constexpr rlim_t kOwn = 64;
+namespace {
+
+// How many descriptors below `limit` the process has open, those it was given at start
+// included: each takes a number that an open could have had.
+rlim_t OpenDescriptors(rlim_t limit) {
+  rlim_t open = 0;
+  if (DIR* dir = opendir("/proc/self/fd")) {
+    const int own = dirfd(dir);
+    while (const dirent* entry = readdir(dir)) {
+      char* end = nullptr;
+      const unsigned long fd = std::strtoul(entry->d_name, &end, 10);
+      open += *end == '\0' && end != entry->d_name && fd < limit && fd != static_cast<unsigned>(own);
+    }
+    closedir(dir);
+    return open;
+  }
+  // Without /proc each number is asked about, as far as a table of handles commonly goes.
+  for (int fd = 0; static_cast<rlim_t>(fd) < std::min<rlim_t>(limit, 1 << 16); ++fd)
+    open += fcntl(fd, F_GETFD) != -1;
+  return open;
+}
+
+}  // namespace
+
+std::size_t ReserveHandles(std::size_t wanted, std::size_t kept_back) {
   struct rlimit limit;
   if (wanted == 0 || getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
-  const rlim_t needed = static_cast<rlim_t>(wanted) + kOwn;
+  const rlim_t needed = OpenDescriptors(RLIM_INFINITY) + kept_back + wanted;
   if (limit.rlim_cur < needed && limit.rlim_cur < limit.rlim_max) {
     limit.rlim_cur = std::min(needed, limit.rlim_max);
     setrlimit(RLIMIT_NOFILE, &limit);
     getrlimit(RLIMIT_NOFILE, &limit);
   }
-  if (limit.rlim_cur <= kOwn) return 0;
-  const std::size_t spare = std::min(wanted, static_cast<std::size_t>(limit.rlim_cur - kOwn));
+  const rlim_t in_use = OpenDescriptors(limit.rlim_cur) + static_cast<rlim_t>(kept_back);
+  if (limit.rlim_cur <= in_use) return 0;
+  const std::size_t spare = std::min(wanted, static_cast<std::size_t>(limit.rlim_cur - in_use));
   // The table of descriptors grows once, now, instead of step by step while threads open
-  // files, when each step waits for every thread.
-  int high = dup2(STDERR_FILENO, static_cast<int>(spare + kOwn - 1));
+  // files, when each step waits for every thread. (A copy made at the lowest free number from
+  // there on closes nothing that is open.)
+  const rlim_t top = std::min<rlim_t>(in_use + spare, limit.rlim_cur) - 1;
+  int high = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, static_cast<int>(top));
   if (high >= 0) close(high);
   return spare;
 }
@@ -218,16 +244,31 @@ bool Exists(const std::string& host_path) {
   return lstat(host_path.c_str(), &st) == 0;
 }
 
-bool ListNames(const std::string& host_directory, std::string& names) {
+Status ListNames(const std::string& host_directory, std::string& names) {
   names.clear();
   DIR* dir = opendir(host_directory.c_str());
-  if (dir == nullptr) return false;
-  while (const dirent* entry = readdir(dir)) {
-    std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.append(name).push_back('\0');
+  if (dir == nullptr) {
+    if (errno == ENOMEM) return kOutOfMemory;
+    return errno == EMFILE || errno == ENFILE ? kTooManyOpenFiles : kFileNotFound;
+  }
+  int error = 0;
+  try {
+    for (;;) {
+      errno = 0;
+      const dirent* entry = readdir(dir);
+      if (entry == nullptr) {
+        error = errno;
+        break;
+      }
+      std::string_view name = entry->d_name;
+      if (name != "." && name != "..") names.append(name).push_back('\0');
+    }
+  } catch (const std::bad_alloc&) {
+    error = ENOMEM;
   }
   closedir(dir);
-  return true;
+  if (error == ENOMEM) return kOutOfMemory;
+  return error == 0 ? 0 : DosError(error, kReadFault);
 }
 
 bool Describe(const std::string& host_path, EntryFacts& facts) {

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -69,13 +71,14 @@ TEST(Directory, NamesFactsAndAccess) {
   WriteFile(dir / "sub/inner", "i");
   WriteFile(dir / ".hidden", "h");
   std::string listed;
-  ASSERT_TRUE(platform::ListNames(dir.path().string(), listed));
+  ASSERT_EQ(platform::ListNames(dir.path().string(), listed), 0);
   std::vector<std::string> names;
   for (std::size_t at = 0, end; (end = listed.find('\0', at)) != std::string::npos; at = end + 1)
     names.push_back(listed.substr(at, end - at));
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{".hidden", "b.txt", "sub"}));
-  EXPECT_FALSE(platform::ListNames(dir / "missing", listed));
+  EXPECT_EQ(platform::ListNames(dir / "missing", listed), platform::kFileNotFound);
+  EXPECT_EQ(platform::ListNames(dir / "b.txt", listed), platform::kFileNotFound);
 
   platform::EntryFacts facts;
   ASSERT_TRUE(platform::Describe(dir / "b.txt", facts));
@@ -136,6 +139,68 @@ TEST(Posix, WhatIsNoRegularFile) {
   platform::FileIdentity identity;
   EXPECT_FALSE(platform::IdentifyFile(full, identity));
   EXPECT_EQ(platform::Close(full), 0);
+}
+
+// How many descriptors can still be opened, each then closed.
+std::size_t FreeDescriptors() {
+  std::vector<int> taken;
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;)
+    taken.push_back(fd);
+  for (int fd : taken)
+    ::close(fd);
+  return taken.size();
+}
+
+// Under a limit of `limit` descriptors, soft and hard, ReserveHandles grants what is free
+// beside what it keeps back, those open already counted; the process ends with 0 if so.
+[[noreturn]] void ReserveUnder(rlim_t limit, std::size_t wanted, std::size_t kept_back) {
+  struct rlimit both = {limit, limit};
+  if (setrlimit(RLIMIT_NOFILE, &both) != 0) _exit(2);
+  const std::size_t free = FreeDescriptors();
+  const std::size_t granted = platform::ReserveHandles(wanted, kept_back);
+  const std::size_t expected = std::min(wanted, free > kept_back ? free - kept_back : 0);
+  if (granted == expected && FreeDescriptors() == free) _exit(0);
+  std::fprintf(stderr, "granted %zu of %zu free, expected %zu\n", granted, free, expected);
+  _exit(1);
+}
+
+TEST(PosixDeathTest, HandlesHeldCountThoseOpenAlready) {
+  // Descriptors the process holds already, as a shell hands them on, leave fewer to hold.
+  std::vector<int> inherited;
+  for (int i = 0; i < 40; ++i)
+    inherited.push_back(::open("/dev/null", O_RDONLY));
+  const struct {
+    rlim_t limit;
+    std::size_t wanted, kept_back;
+  } cases[] = {{64, 1000, 8}, {64, 5, 8}, {128, 1000, 20}, {52, 1000, 16}, {8, 1000, 2}};
+  for (const auto& c : cases)
+    EXPECT_EXIT(ReserveUnder(c.limit, c.wanted, c.kept_back), testing::ExitedWithCode(0), "")
+        << "limit " << c.limit << ", " << c.wanted << " wanted, " << c.kept_back << " kept back";
+  for (int fd : inherited)
+    ::close(fd);
+  // Where the soft limit is below the hard one, it is raised to hold what is wanted.
+  struct rlimit limit;
+  getrlimit(RLIMIT_NOFILE, &limit);
+  if (limit.rlim_max > 4096) {
+    EXPECT_EQ(platform::ReserveHandles(1000, 8), 1000u);
+  }
+}
+
+// With every descriptor taken, a directory cannot be listed, which is no missing directory;
+// the process ends with 0 if so.
+[[noreturn]] void ListWithoutHandles(const std::string& directory) {
+  struct rlimit both = {64, 64};
+  if (setrlimit(RLIMIT_NOFILE, &both) != 0) _exit(2);
+  while (::open("/dev/null", O_RDONLY) >= 0) {
+  }
+  std::string listed;
+  _exit(platform::ListNames(directory, listed) == platform::kTooManyOpenFiles ? 0 : 1);
+}
+
+TEST(PosixDeathTest, ListingShortOfHandlesIsNoMissingDirectory) {
+  ScratchDir dir;
+  WriteFile(dir / "a", "a");
+  EXPECT_EXIT(ListWithoutHandles(dir.path().string()), testing::ExitedWithCode(0), "");
 }
 #endif
 

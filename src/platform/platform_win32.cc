@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "platform/platform.h"
 
@@ -210,7 +211,9 @@ Status Rewind(File file) {
 }
 
 // Windows sets no small limit on handles; this one keeps the program's use bounded.
-std::size_t ReserveHandles(std::size_t wanted) { return std::min<std::size_t>(wanted, 4096); }
+std::size_t ReserveHandles(std::size_t wanted, std::size_t /*kept_back*/) {
+  return std::min<std::size_t>(wanted, 4096);
+}
 
 bool SameFile(const FileIdentity& a, const FileIdentity& b) {
   return a.index == b.index && (a.device == b.device || !a.device_known || !b.device_known);
@@ -255,17 +258,29 @@ bool Exists(const std::string& host_path) {
   return GetFileAttributesA(host_path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool ListNames(const std::string& host_directory, std::string& names) {
+Status ListNames(const std::string& host_directory, std::string& names) {
   names.clear();
   WIN32_FIND_DATAA found;
   HANDLE search = FindFirstFileA(JoinPath(host_directory, "*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
-  do {
-    std::string_view name = found.cFileName;
-    if (name != "." && name != "..") names.append(name).push_back('\0');
-  } while (FindNextFileA(search, &found));
+  if (search == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return 0;  // a directory without even "." and ".."
+    if (error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY) return kOutOfMemory;
+    return error == ERROR_TOO_MANY_OPEN_FILES ? kTooManyOpenFiles : kFileNotFound;
+  }
+  DWORD error = ERROR_NO_MORE_FILES;
+  try {
+    do {
+      std::string_view name = found.cFileName;
+      if (name != "." && name != "..") names.append(name).push_back('\0');
+    } while (FindNextFileA(search, &found));
+    error = GetLastError();
+  } catch (const std::bad_alloc&) {
+    error = ERROR_NOT_ENOUGH_MEMORY;
+  }
   FindClose(search);
-  return true;
+  if (error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY) return kOutOfMemory;
+  return error == ERROR_NO_MORE_FILES ? 0 : DosError(error, kReadFault);
 }
 
 bool Describe(const std::string& host_path, EntryFacts& facts) {

@@ -1,5 +1,7 @@
 #include "reader/archive_reader.h"
 
+#include <new>
+
 #include "reader/command_interpreter.h"
 #include "reader/reader_state.h"
 #include "text/fatal_report.h"
@@ -43,6 +45,10 @@ void ArchiveReader(Shar& shar) {
   BuildFileList(shar.args, shar.files, shar.standard_output);
   ReportTargets(shar.files);
   Reader reader(shar);
-  for (const FileEntry& entry : shar.files.entries)
-    ProcessArchive(reader, shar.files, entry);
+  try {
+    for (const FileEntry& entry : shar.files.entries)
+      ProcessArchive(reader, shar.files, entry);
+  } catch (const std::bad_alloc&) {
+    FatalError(shar.standard_output, kOutOfMemory, Site::kArchiveMemory);
+  }
 }

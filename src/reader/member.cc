@@ -30,11 +30,14 @@ void ExtractMember(Reader& reader) {
   }
   if (member.write) {
     platform::File file;
-    if (CreateMember(reader.directory, member.name.view(), file) != 0) {
+    platform::Status lookup = 0;
+    const platform::Status status = CreateMember(reader.directory, member.name.view(), file, lookup);
+    StrictIO(reader.out, lookup, Site::kMemberLookup);
+    if (status != 0) {
       reader.ReportError(Join({"Create error: ", Bracketed(member.name.view()).view()}).view());
       member.write = false;
     } else {
-      reader.member_output.Attach(file);
+      StrictIO(reader.out, reader.member_output.Attach(file), Site::kMemberOutputMemory);
     }
   }
   switch (member.CopyMemberBody()) {
@@ -115,7 +118,11 @@ void Member::ParseMemberName() {
   if (name.empty()) reader.ReportArchiveError("Missing filename");
 }
 
-bool Member::FileExists() { return ProbeMember(reader.directory, name.view()); }
+bool Member::FileExists() {
+  bool exists = false;
+  StrictIO(reader.out, ProbeMember(reader.directory, name.view(), exists), Site::kMemberLookup);
+  return exists;
+}
 
 BodyEnd Member::CopyMemberBody() {
   // Lines that are written as they stand, but for their prefix, go out many at a time; a

@@ -35,17 +35,26 @@ constexpr SiteCode kSiteCodes[] = {
     {0x01E7, 0x0117},  // kArchiveClose
     {0x01E7, 0x0243},  // kMemberWrite
     {0x01E7, 0x02B1},  // kMemberFlush
+    {0x0000, 0x0023},  // kArgumentMemory
+    {0x0000, 0x0041},  // kOutputMemory
+    {0x0000, 0x01A0},  // kInputMemory
+    {0x00A4, 0x0052},  // kListDirectory
+    {0x011C, 0x0027},  // kReadingMemory
+    {0x011C, 0x0140},  // kMemberMemory
+    {0x01E7, 0x0062},  // kArchiveMemory
+    {0x01E7, 0x0205},  // kMemberOutputMemory
+    {0x01E7, 0x01F0},  // kMemberLookup
 };
-static_assert(std::size(kSiteCodes) == static_cast<std::size_t>(Site::kMemberFlush) + 1,
+static_assert(std::size(kSiteCodes) == static_cast<std::size_t>(Site::kMemberLookup) + 1,
               "every site has its code");
 
 }  // namespace
 
-std::string SiteLocation(Site site) {
+TokenText SiteLocation(Site site) {
   const SiteCode& code = kSiteCodes[static_cast<std::size_t>(site)];
   char text[16];
   std::snprintf(text, sizeof text, "%04X:%04X", code.area, code.operation);
-  return text;
+  return TokenText(text);
 }
 
 void StrictIO(OutputStream& standard_output, IOStatus status, Site site) {
@@ -56,7 +65,7 @@ void FatalError(OutputStream& standard_output, IOStatus status, Site site) {
   standard_output.Flush();
   char number[8];
   std::snprintf(number, sizeof number, "%03d", status);
-  LineText report = Join({"Runtime error ", number, " at ", SiteLocation(site), ".", kLineEnd});
+  LineText report = Join({"Runtime error ", number, " at ", SiteLocation(site).view(), ".", kLineEnd});
   // Standard output holds the report as on DOS; when that is a file or a pipe, or cannot
   // take it, the user sees it on the standard error handle too.
   platform::File output = platform::StandardOutput();

@@ -3,8 +3,7 @@
 #ifndef SHAR_TEXT_FATAL_REPORT_H_
 #define SHAR_TEXT_FATAL_REPORT_H_
 
-#include <string>
-
+#include "text/bounded_text.h"
 #include "text/output_stream.h"
 #include "text/streams.h"
 
@@ -28,14 +27,25 @@ enum class Site {
   kArchiveClose,
   kMemberWrite,
   kMemberFlush,
+  // Where memory or the system's handles can run short.
+  kArgumentMemory,
+  kOutputMemory,
+  kInputMemory,
+  kListDirectory,
+  kReadingMemory,
+  kMemberMemory,
+  kArchiveMemory,
+  kMemberOutputMemory,
+  kMemberLookup,
 };
 
 // "SSSS:OOOO", the fixed location of `site` in the fatal report.
-std::string SiteLocation(Site site);
+TokenText SiteLocation(Site site);
 
 // Ends the run if `status` is not 0: standard output is flushed, the report
 // "Runtime error NNN at SSSS:OOOO." goes to standard output and, unless standard output is a
-// terminal that took it, to the standard error handle; the process ends with `status`.
+// terminal that took it, to the standard error handle; the process ends with `status`. The
+// report takes no memory, so that it can tell that memory ran out.
 void StrictIO(OutputStream& standard_output, IOStatus status, Site site);
 [[noreturn]] void FatalError(OutputStream& standard_output, IOStatus status, Site site);
 

@@ -1,15 +1,22 @@
 #include "text/input_stream.h"
 
-InputStream::InputStream() : buffer_(new char[kStreamBuffer]) {}
+#include <new>
+
+IOStatus InputStream::Reserve() {
+  if (!buffer_) buffer_.reset(new (std::nothrow) char[kStreamBuffer]);
+  return buffer_ ? 0 : kOutOfMemory;
+}
 
 IOStatus InputStream::Open(const std::string& host_path) {
   Close();
+  if (IOStatus status = Reserve()) return status;
   return platform::OpenForReading(host_path, file);
 }
 
-IOStatus InputStream::Adopt(platform::File open) {
+IOStatus InputStream::Adopt(platform::OwnedFile&& open) {
   Close();
-  file = open;
+  file = open.Release();
+  if (IOStatus status = Reserve()) return status;
   return platform::Rewind(file);
 }
 

@@ -20,12 +20,14 @@ struct LineFacts {
 
 // A file opened for reading, as lines or as the blocks they are read from.
 struct InputStream {
-  InputStream();
-
+  // Takes the buffer the stream reads through, unless it has it: kOutOfMemory when there is
+  // no memory for it. Open and Adopt take it too.
+  IOStatus Reserve();
   // Opens the file named by a host path; a stream still open is closed first.
   IOStatus Open(const std::string& host_path);
-  // Reads the open file `open` from its start, as if it had just been opened.
-  IOStatus Adopt(platform::File open);
+  // Reads the open file `open`, which the stream then owns, from its start, as if it had just
+  // been opened.
+  IOStatus Adopt(platform::OwnedFile&& open);
   // Whether no byte is left or the next byte is a Ctrl-Z (which is never consumed).
   IOStatus EndOfFile(bool& at_end);
   // The next line by the line rules: at most 255 characters of it, up to the next carriage

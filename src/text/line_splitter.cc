@@ -103,7 +103,7 @@ LinePiece LineSplitter::Next(RunLines runs, std::string_view word, std::string_v
 // A cut line leaves out a UTF-8 character that the cut would split.
 LinePiece LineSplitter::Held(LineEnding ending) {
   state_ = State::kLineStart;
-  std::string_view line = held_;
+  std::string_view line = held_.view();
   if (held_cut_) line.remove_suffix(SplitCharacter(line, std::string_view(cut_, cut_size_)));
   return LinePiece{LinePiece::kLine, line, 1, ending, held_cut_};
 }
@@ -119,7 +119,7 @@ bool LineSplitter::FromLineStart(RunLines runs, std::string_view word, std::stri
   cut_size_ = 0;
   if (k == limit) {
     // The line runs on past the bytes at hand, or past 255 characters.
-    held_.assign(p, std::min(k, kLongestLine));
+    held_.assign(std::string_view(p, std::min(k, kLongestLine)));
     state_ = held_.size() == kLongestLine ? State::kSkipping : State::kTaking;
     pos_ += held_.size();
     return false;
@@ -130,7 +130,7 @@ bool LineSplitter::FromLineStart(RunLines runs, std::string_view word, std::stri
   if (p[k] == '\r') {
     if (next == n) {
       // Whether a line feed belongs to this line end shows only in the next bytes.
-      held_.assign(p, k);
+      held_.assign(std::string_view(p, k));
       state_ = State::kAfterReturn;
       pos_ += n;
       return false;
@@ -169,7 +169,7 @@ bool LineSplitter::Continue(LinePiece& piece) {
     const std::size_t limit = std::min(n - pos_, kLongestLine - held_.size());
     const std::size_t k = FindLineBreak(p + pos_, limit, !clean_);
     if (Stopped(pos_ + k)) return false;
-    held_.append(p + pos_, k);
+    held_.append(std::string_view(p + pos_, k));
     pos_ += k;
     if (k < limit) return EndHeld(piece);
     if (held_.size() < kLongestLine) return false;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "text/bounded_text.h"
 #include "text/kernels.h"
 
 // How a line ended.
@@ -99,7 +100,7 @@ struct LineSplitter {
   bool clean_ = true;      // they hold no NUL to leave out
   std::string scratch_;    // the bytes at hand from where a NUL showed, without NUL bytes
   State state_ = State::kLineStart;
-  std::string held_;  // the line under way, at most 255 characters
+  LineText held_;  // the line under way
   bool held_cut_ = false;
   char cut_[3];  // the first bytes of a cut line that were passed over, for a character they end
   unsigned char cut_size_ = 0;

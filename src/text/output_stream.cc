@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
-OutputStream::OutputStream() : buffer_(new char[kStreamBuffer]) {}
-
-void OutputStream::Attach(platform::File target) {
-  file = target;
+IOStatus OutputStream::Attach(platform::File target) {
+  file = platform::File{};
   used_ = 0;
+  if (!buffer_) buffer_.reset(new (std::nothrow) char[kStreamBuffer]);
+  if (!buffer_) return kOutOfMemory;
+  file = target;
+  return 0;
 }
 
 // A full buffer goes out at once, so that the writes are few and fall on whole buffers of the

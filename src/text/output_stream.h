@@ -18,9 +18,9 @@ constexpr std::string_view WrittenEnd(LineEnding ending) {
 
 // A file or standard output written through a buffer.
 struct OutputStream {
-  OutputStream();
-
-  void Attach(platform::File target);
+  // Writes go to `target` from now on, through the stream's buffer, which it takes on its
+  // first attach: kOutOfMemory, and attached to nothing, when there is no memory for it.
+  IOStatus Attach(platform::File target);
   IOStatus WriteText(std::string_view text);
   // The text, then a carriage return and a line feed.
   IOStatus WriteLine(std::string_view text);

@@ -11,7 +11,10 @@
 using IOStatus = platform::Status;
 
 constexpr IOStatus kStreamNotOpen = 103;
-constexpr IOStatus kOutOfMemory = 203;
+constexpr IOStatus kOutOfMemory = platform::kOutOfMemory;
+// The runtime's number for a failed disk read, the status of a run whose archive a read error
+// cut short.
+constexpr IOStatus kDiskReadError = 100;
 
 // Bytes a stream reads or writes at a time: as much as measures fastest here, and little
 // beside the memory a run may take.

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "text/fatal_report.h"
 #include "text/text_helpers.h"
@@ -82,9 +84,8 @@ bool WriteMember(Shar& shar, std::size_t i, std::int64_t word, KeptTexts& kept) 
   std::string path = EntryPath(shar.files, entry);
   WriteMessage(Join({"shar: adding ", path, kLineEnd}).view());
   if (!text.kept) {
-    IOStatus status =
-        text.open.is_open() ? input.Adopt(text.open) : input.Open(EntryHostPath(shar.files, entry));
-    text.open = platform::File{};
+    IOStatus status = text.open.is_open() ? input.Adopt(std::move(text.open))
+                                          : input.Open(EntryHostPath(shar.files, entry));
     StrictIO(out, status, Site::kMemberOpen);
   }
   WriteCommand(out, EntryName(shar.files, entry), word);
@@ -125,7 +126,7 @@ std::string ShellWord(std::string_view name) {
   return quoted + "'";
 }
 
-void ArchiveWriter(Shar& shar) {
+IOStatus ArchiveWriter(Shar& shar) {
   OutputStream& out = shar.standard_output;
   // The archive is no member of itself, which would grow as it is read.
   platform::FileIdentity archive;
@@ -138,13 +139,22 @@ void ArchiveWriter(Shar& shar) {
   // The word is chosen before the first byte of the archive is written, so that the archive
   // is written once and whoever reads it as it grows reads only what it will hold.
   KeptTexts kept;
-  std::int64_t word = ChooseDelimiter(shar.files, &kept);
+  std::int64_t word = 0;
+  try {
+    word = ChooseDelimiter(shar.files, &kept);
+  } catch (const std::bad_alloc&) {
+    FatalError(out, kOutOfMemory, Site::kReadingMemory);
+  }
   WriteHead(out, shar.files);
-  bool whole = true;
-  for (std::size_t i = 0; whole && i < shar.files.entries.size(); ++i)
-    whole = WriteMember(shar, i, word, kept);
-  if (whole) WriteTrailer(out);
-  // The files held open for members the archive stopped before.
-  for (KeptText& text : kept.files)
-    if (text.open.is_open()) platform::Close(text.open);
+  for (std::size_t i = 0; i < shar.files.entries.size(); ++i) {
+    bool whole = false;
+    try {
+      whole = WriteMember(shar, i, word, kept);
+    } catch (const std::bad_alloc&) {
+      FatalError(out, kOutOfMemory, Site::kMemberMemory);
+    }
+    if (!whole) return kDiskReadError;
+  }
+  WriteTrailer(out);
+  return 0;
 }

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <new>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -32,6 +34,9 @@ constexpr unsigned kMostThreads = 8;
 // more than they save.
 constexpr std::uint64_t kThreadedBytes = 1 << 20;
 constexpr std::size_t kThreadedFiles = 16;
+// The descriptors that the handles held for the copy leave free: one for each reader, and a
+// few for the rest of the run, which opens one file at a time.
+constexpr std::size_t kHandlesKeptBack = kMostThreads + 4;
 
 // One range of a large file, and what its reading found.
 struct Range {
@@ -43,23 +48,43 @@ struct Range {
   LastByte last = LastByte::kUnknown;
   bool overflow = false;  // it found more than kRangeWords words
   bool ctrl_z = false;    // the text ended inside it
-  bool failed = false;    // it could not be read through
+  bool failed = false;    // it was not read through, for a fault or for want of a handle or memory
 };
 
-// What the threads share: the work, taken in turn, and the words found.
+// How reading a whole file ended.
+enum class Outcome {
+  kDone,      // read, or passed over for a fault that its copy meets again
+  kNoHandle,  // not opened: the table of descriptors was full
+};
+
+// What the threads share.
 struct Reading {
   Reading(const FileList& files, TakenWords& words, KeptTexts* keep, ReadingShape shape)
-      : files(files), words(words), keep(keep), shape(shape), ranged(files.entries.size(), false) {}
+      : files(files),
+        keep(keep),
+        shape(shape),
+        ranged(files.entries.size(), false),
+        again(files.entries.size(), 0),
+        words(words) {}
 
+  // Set before the threads start; no thread writes them.
   const FileList& files;
-  TakenWords& words;
   KeptTexts* keep;
   const ReadingShape shape;
-  std::vector<Range> ranges;  // in list order, each file's in order
-  std::vector<bool> ranged;   // for each file: it is read in ranges
-  std::atomic<std::size_t> next{0};
-  std::atomic<std::ptrdiff_t> spare_handles{0};  // how many more files may be held open
+  std::vector<bool> ranged;  // for each file: it is read in ranges
+  // Each written only by the task that reads the range or the file: a range; a file's entry
+  // of `again` and its slot of `keep` (but for the slot's held handle, under `held_lock`).
+  std::vector<Range> ranges;          // in list order, each file's in order
+  std::vector<unsigned char> again;   // for each file: to be read after the join
+  std::atomic<std::size_t> next{0};   // the next task to take
+  std::atomic<bool> short_of_handles{false};
+  // Under `words_lock`.
   std::mutex words_lock;
+  TakenWords& words;
+  // Under `held_lock`: the handles held in `keep` for the copy, and how many more may be.
+  std::mutex held_lock;
+  std::size_t spare_handles = 0;
+  bool given_back = false;  // the table was found full: none is held any more
 };
 
 void NoteFound(Reading& reading, std::vector<std::int64_t>& found) {
@@ -82,19 +107,54 @@ void Keep(Reading& reading, std::size_t i, std::string_view bytes) {
   slot.kept = true;
 }
 
+// Holds `file` open in the slot of file `i` for its copy, where a handle is to spare; the
+// file is closed otherwise, when its owner ends.
+void Hold(Reading& reading, std::size_t i, platform::OwnedFile& file) {
+  std::lock_guard<std::mutex> hold(reading.held_lock);
+  if (reading.spare_handles == 0) return;
+  --reading.spare_handles;
+  reading.keep->files[i].open = std::move(file);
+}
+
+// Closes the handles held for the copy, which opens their files again, and holds no more.
+void GiveBack(Reading& reading) {
+  std::lock_guard<std::mutex> hold(reading.held_lock);
+  if (reading.given_back || reading.keep == nullptr) return;
+  for (KeptText& slot : reading.keep->files)
+    slot.open.Drop();
+  reading.spare_handles = 0;
+  reading.given_back = true;
+}
+
+// Opens file `i`. Where the table of descriptors is full, the handles held are given back
+// and the open is tried once more (a table full for the whole system may stay full).
+platform::Status Open(Reading& reading, std::size_t i, platform::OwnedFile& file) {
+  const std::string path = EntryHostPath(reading.files, reading.files.entries[i]);
+  platform::File opened;
+  platform::Status status = platform::OpenForReading(path, opened);
+  if (status == platform::kTooManyOpenFiles) {
+    GiveBack(reading);
+    status = platform::OpenForReading(path, opened);
+  }
+  if (status == platform::kTooManyOpenFiles) reading.short_of_handles = true;
+  file = platform::OwnedFile(opened);
+  return status;
+}
+
 // Reads file `i` from its start to its end or its first Ctrl-Z, keeping it if `keep`: its
 // text where one read gives it whole and its room allows, else the file itself, held open for
-// its copy while handles are to spare. A file that cannot be read through is closed: its copy
-// opens it again and meets the fault there.
-void ReadWhole(Reading& reading, std::size_t i, char* buffer, bool keep) {
-  platform::File file;
-  const FileList& files = reading.files;
-  if (platform::OpenForReading(EntryHostPath(files, files.entries[i]), file) != 0) return;
+// its copy while handles are to spare. A file that cannot be opened or read through is passed
+// over: its copy opens it again and meets the fault there.
+Outcome ReadWhole(Reading& reading, std::size_t i, char* buffer, bool keep) {
+  platform::OwnedFile file;
+  const platform::Status status = Open(reading, i, file);
+  if (status == platform::kTooManyOpenFiles) return Outcome::kNoHandle;
+  if (status != 0) return Outcome::kDone;
   WordScanner scanner(true);
   bool failed = false;
   for (bool first = true;; first = false) {
     std::size_t got = 0;
-    if (platform::Read(file, buffer, kReadSize, got) != 0) {
+    if (platform::Read(file.get(), buffer, kReadSize, got) != 0) {
       failed = true;
       break;
     }
@@ -109,11 +169,8 @@ void ReadWhole(Reading& reading, std::size_t i, char* buffer, bool keep) {
     }
     NoteFound(reading, scanner.found);
   }
-  KeptText* slot = keep ? &reading.keep->files[i] : nullptr;
-  if (slot != nullptr && !slot->kept && !failed && reading.spare_handles.fetch_sub(1) > 0)
-    slot->open = file;
-  else
-    platform::Close(file);
+  if (keep && !reading.keep->files[i].kept && !failed) Hold(reading, i, file);
+  return Outcome::kDone;
 }
 
 void TakeFound(Range& range, WordScanner& scanner) {
@@ -124,9 +181,8 @@ void TakeFound(Range& range, WordScanner& scanner) {
 }
 
 void ReadRange(Reading& reading, Range& range, char* buffer) {
-  platform::File file;
-  const FileList& files = reading.files;
-  if (platform::OpenForReading(EntryHostPath(files, files.entries[range.file]), file) != 0) {
+  platform::OwnedFile file;
+  if (Open(reading, range.file, file) != 0) {
     range.failed = true;
     return;
   }
@@ -137,7 +193,7 @@ void ReadRange(Reading& reading, Range& range, char* buffer) {
     const std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(kReadSize, range.end - at));
     std::size_t got = 0;
-    if (platform::ReadAt(file, at, buffer, want, got) != 0) {
+    if (platform::ReadAt(file.get(), at, buffer, want, got) != 0) {
       range.failed = true;
       break;
     }
@@ -152,7 +208,7 @@ void ReadRange(Reading& reading, Range& range, char* buffer) {
   // A line that starts in the range is looked at to its end, wherever that is.
   while (!range.failed && !file_end && !scanner.ctrl_z && scanner.line_under_way()) {
     std::size_t got = 0;
-    if (platform::ReadAt(file, at, buffer, kPastEnd, got) != 0) {
+    if (platform::ReadAt(file.get(), at, buffer, kPastEnd, got) != 0) {
       range.failed = true;
       break;
     }
@@ -163,57 +219,93 @@ void ReadRange(Reading& reading, Range& range, char* buffer) {
   if (file_end) scanner.Finish();
   TakeFound(range, scanner);
   range.first_word = scanner.first_word;
-  platform::Close(file);
 }
 
-// Takes work in turn until none is left: the ranges first, then the whole files.
-void Work(Reading& reading) {
-  std::unique_ptr<char[]> buffer(new char[kReadSize]);
+std::size_t TaskCount(const Reading& reading) {
+  return reading.ranges.size() + reading.files.entries.size();
+}
+
+// Does task `t`: a range, or a whole file that is not read in ranges.
+Outcome Do(Reading& reading, std::size_t t, char* buffer) {
   const std::size_t ranges = reading.ranges.size();
-  const std::size_t tasks = ranges + reading.files.entries.size();
-  for (std::size_t t; (t = reading.next.fetch_add(1)) < tasks;) {
-    if (t < ranges)
-      ReadRange(reading, reading.ranges[t], buffer.get());
-    else if (!reading.ranged[t - ranges])
-      ReadWhole(reading, t - ranges, buffer.get(), reading.keep != nullptr);
+  if (t < ranges) {
+    ReadRange(reading, reading.ranges[t], buffer);
+    return Outcome::kDone;
   }
+  if (reading.ranged[t - ranges]) return Outcome::kDone;
+  return ReadWhole(reading, t - ranges, buffer, reading.keep != nullptr);
+}
+
+// Takes tasks in turn until none is left: the ranges first, then the whole files. A task that
+// a handle or memory was lacking for is left for after the join; a thread that memory failed
+// takes no more.
+void Work(Reading& reading, char* buffer) {
+  const std::size_t ranges = reading.ranges.size();
+  for (std::size_t t; (t = reading.next.fetch_add(1)) < TaskCount(reading);) {
+    bool memory = false;
+    Outcome outcome = Outcome::kDone;
+    try {
+      outcome = Do(reading, t, buffer);
+    } catch (const std::bad_alloc&) {
+      memory = true;
+    }
+    if (outcome == Outcome::kDone && !memory) continue;
+    if (t < ranges)
+      reading.ranges[t].failed = true;
+    else
+      reading.again[t - ranges] = 1;
+    if (memory) return;
+  }
+}
+
+// After the join, on the program's own thread alone: the tasks that no thread took, and the
+// files left for now, with no handle of the reading held where handles ran short. A file that
+// still cannot be opened is passed over: its copy meets the same fault.
+void FinishAlone(Reading& reading, char* buffer) {
+  if (reading.short_of_handles) GiveBack(reading);
+  for (std::size_t t; (t = reading.next.fetch_add(1)) < TaskCount(reading);)
+    Do(reading, t, buffer);
+  for (std::size_t i = 0; i < reading.again.size(); ++i)
+    if (reading.again[i]) ReadWhole(reading, i, buffer, reading.keep != nullptr);
 }
 
 // Notes the words of each ranged file in the order of its ranges, up to its first Ctrl-Z; a
 // range's first line counts where the range before ended a line. A file whose ranges found
-// too many words is read again whole.
-void MergeRanges(Reading& reading) {
-  std::unique_ptr<char[]> buffer;
-  for (std::size_t r = 0; r < reading.ranges.size();) {
-    const std::size_t file = reading.ranges[r].file;
+// too many words, or one of which was not read through, is read again whole.
+void MergeRanges(Reading& reading, char* buffer) {
+  std::vector<Range>& ranges = reading.ranges;
+  for (std::size_t r = 0, end; r < ranges.size(); r = end) {
+    const std::size_t file = ranges[r].file;
+    bool again = false;
+    for (end = r; end < ranges.size() && ranges[end].file == file; ++end)
+      again = again || ranges[end].overflow || ranges[end].failed;
+    if (again) {
+      ReadWhole(reading, file, buffer, false);
+      continue;
+    }
     LastByte before = LastByte::kBreak;
-    bool stopped = false, again = false;
-    for (; r < reading.ranges.size() && reading.ranges[r].file == file; ++r) {
-      const Range& range = reading.ranges[r];
-      if (stopped) continue;
-      if (range.overflow) {
-        again = stopped = true;
-        continue;
-      }
+    for (std::size_t k = r; k < end; ++k) {
+      const Range& range = ranges[k];
       if (range.first_word >= 0 && before == LastByte::kBreak) reading.words.Note(range.first_word);
       for (std::int64_t number : range.words)
         reading.words.Note(number);
-      stopped = range.failed || range.ctrl_z;
+      if (range.ctrl_z) break;
       if (range.last != LastByte::kUnknown) before = range.last;
-    }
-    if (again) {
-      if (!buffer) buffer.reset(new char[kReadSize]);
-      ReadWhole(reading, file, buffer.get(), false);
     }
   }
 }
 
-// Plans the ranges of the large files and the room for the small ones' texts.
+// Plans the ranges of the large files, the room for the small ones' texts (none where memory
+// is short for it: the copy reads them again) and the handles to hold the others open.
 void Plan(Reading& reading) {
   const std::vector<FileEntry>& entries = reading.files.entries;
   const std::uint64_t range = std::max<std::uint64_t>(1, reading.shape.range_size);
   std::size_t room = 0;
-  if (reading.keep != nullptr) reading.keep->files.assign(entries.size(), KeptText{});
+  KeptTexts* keep = reading.keep;
+  if (keep != nullptr) {
+    keep->files.clear();
+    keep->files.resize(entries.size());
+  }
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const std::uint64_t size = entries[i].size;
     if (size / range >= 2) {
@@ -222,19 +314,20 @@ void Plan(Reading& reading) {
       for (std::uint64_t k = 0; k < count; ++k)
         reading.ranges.push_back(
             Range{i, k * range, k + 1 == count ? kToTheEnd : (k + 1) * range, {}});
-    } else if (reading.keep != nullptr && size < kReadSize && room + size <= kKeepBudget) {
-      reading.keep->files[i] = KeptText{room, static_cast<std::uint32_t>(size), false, false, {}};
+    } else if (keep != nullptr && size < kReadSize && room + size <= kKeepBudget) {
+      keep->files[i].at = room;
+      keep->files[i].size = static_cast<std::uint32_t>(size);
       room += size;
     }
   }
-  if (reading.keep != nullptr) {
-    reading.keep->texts.reset(new char[room]);
-    // Handles for the files that are not kept, to hold them open until they are copied.
-    std::size_t unkept = 0;
-    for (std::size_t i = 0; i < entries.size(); ++i)
-      unkept += !reading.ranged[i] && reading.keep->files[i].size == 0;
-    reading.spare_handles = static_cast<std::ptrdiff_t>(platform::ReserveHandles(unkept));
+  if (keep == nullptr) return;
+  keep->texts.reset(new (std::nothrow) char[room]);
+  std::size_t unkept = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!keep->texts) keep->files[i].size = 0;
+    unkept += !reading.ranged[i] && keep->files[i].size == 0;
   }
+  reading.spare_handles = platform::ReserveHandles(unkept, kHandlesKeptBack);
 }
 
 unsigned ThreadsFor(const FileList& files, std::size_t tasks, unsigned wanted) {
@@ -247,23 +340,39 @@ unsigned ThreadsFor(const FileList& files, std::size_t tasks, unsigned wanted) {
   return static_cast<unsigned>(std::min<std::size_t>({cores, kMostThreads, tasks}));
 }
 
+// Starts up to `count` helpers, each with a buffer of its own, as far as memory and the
+// system allow: fewer threads do the same work.
+void StartHelpers(Reading& reading, unsigned count, std::vector<std::unique_ptr<char[]>>& buffers,
+                  std::vector<std::thread>& helpers) {
+  try {
+    buffers.reserve(count);
+    helpers.reserve(count);
+    for (unsigned k = 0; k < count; ++k) {
+      std::unique_ptr<char[]> buffer(new char[kReadSize]);
+      helpers.emplace_back(Work, std::ref(reading), buffer.get());
+      buffers.push_back(std::move(buffer));
+    }
+  } catch (const std::bad_alloc&) {
+  } catch (const std::system_error&) {
+  }
+}
+
 // Notes in `words` what every file's lines take, keeping texts in `keep` unless it is null.
 void NoteEveryFile(const FileList& files, TakenWords& words, KeptTexts* keep, ReadingShape shape) {
   Reading reading(files, words, keep, shape);
   Plan(reading);
-  const unsigned threads =
-      ThreadsFor(files, reading.ranges.size() + files.entries.size(), shape.threads);
+  // The program's own thread has what it needs before any other starts.
+  std::unique_ptr<char[]> buffer(new char[kReadSize]);
+  const unsigned threads = ThreadsFor(files, TaskCount(reading), shape.threads);
+  std::vector<std::unique_ptr<char[]>> buffers;
   std::vector<std::thread> helpers;
-  try {
-    for (unsigned k = 1; k < threads; ++k)
-      helpers.emplace_back(Work, std::ref(reading));
-  } catch (const std::system_error&) {
-    // Fewer threads do the same work.
-  }
-  Work(reading);
+  if (threads > 1) StartHelpers(reading, threads - 1, buffers, helpers);
+  Work(reading, buffer.get());
   for (std::thread& helper : helpers)
     helper.join();
-  MergeRanges(reading);
+  buffers.clear();
+  FinishAlone(reading, buffer.get());
+  MergeRanges(reading, buffer.get());
 }
 
 }  // namespace

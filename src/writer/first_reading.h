@@ -21,7 +21,7 @@ struct KeptText {
   std::uint32_t size = 0;
   bool kept = false;
   bool text_after_ctrl_z = false;  // the file went on after a Ctrl-Z
-  platform::File open;             // a file not kept, held open for its copy
+  platform::OwnedFile open;        // a file not kept, held open for its copy
 };
 struct KeptTexts {
   std::unique_ptr<char[]> texts;
@@ -38,8 +38,11 @@ struct ReadingShape {
 // The number of the word (see WordText) that ends every here-document of the archive: the
 // first of SHAR_EOF, SHAR_EOF_1, SHAR_EOF_2, ... that no line of a listed file equals, NUL
 // bytes left out, so that no file can end its here-document early when a shell runs the
-// archive. Each file is read once; `keep`, unless null, gets the texts of the small ones. A
-// file that cannot be opened or read through is passed over: its copy meets the fault again.
+// archive. Each file is read once; `keep`, unless null, gets the texts of the small ones and
+// the handles of others. A file that cannot be opened or read through is passed over, once the
+// handles held are given back if the table of descriptors is full: its copy meets the fault
+// again. Throws std::bad_alloc, on the calling thread with no other running, only where memory
+// runs short for that thread alone.
 std::int64_t ChooseDelimiter(const FileList& files, KeptTexts* keep, ReadingShape shape = {});
 
 #endif  // SHAR_WRITER_FIRST_READING_H_
