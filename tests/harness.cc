@@ -22,7 +22,10 @@ namespace {
 
 void SetFaults(const RunOptions& options) {
   if (options.fail_reads_of.empty() && options.fail_close_of.empty() &&
-      options.change_file.empty() && options.at_every_open.empty())
+      options.change_file.empty() && options.at_every_open.empty() &&
+      options.fail_allocations_from == 0 && options.fail_allocation == 0 &&
+      !options.fail_thread_allocations && !options.fail_threads &&
+      options.table_full_from_open == 0)
     return;
   setenv("LD_PRELOAD", SHAR_FAULT_LIBRARY, 1);
   setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
@@ -35,6 +38,18 @@ void SetFaults(const RunOptions& options) {
   setenv("SHAR_CHANGE_AT_OPEN", std::to_string(options.change_at_open).c_str(), 1);
   setenv("SHAR_CHANGE_AT_READ", std::to_string(options.change_at_read).c_str(), 1);
   setenv("SHAR_AT_EVERY_OPEN", options.at_every_open.c_str(), 1);
+  setenv("SHAR_FAIL_ALLOCATIONS_FROM", std::to_string(options.fail_allocations_from).c_str(), 1);
+  setenv("SHAR_FAIL_ALLOCATION", std::to_string(options.fail_allocation).c_str(), 1);
+  setenv("SHAR_FAIL_THREAD_ALLOCATIONS", options.fail_thread_allocations ? "1" : "0", 1);
+  setenv("SHAR_FAIL_THREADS", options.fail_threads ? "1" : "0", 1);
+  setenv("SHAR_TABLE_FULL_FROM_OPEN", std::to_string(options.table_full_from_open).c_str(), 1);
+  setenv("SHAR_TABLE_FULL_OPENS", std::to_string(options.table_full_opens).c_str(), 1);
+}
+
+void SetLimit(int resource, long value) {
+  if (value < 0) return;
+  struct rlimit both = {static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
+  if (setrlimit(resource, &both) != 0) _exit(122);
 }
 
 // `terminal` is the terminal's other side, or -1.
@@ -51,6 +66,9 @@ void SetFaults(const RunOptions& options) {
   dup2(in_fd, 0);
   dup2(out_fd, 1);
   dup2(err_fd, 2);
+  // The program gets the standard handles alone, and whatever a test hands on beside them.
+  for (int fd : {in_fd, out_fd, err_fd})
+    if (fd > 2) close(fd);
   if (options.file_size_limit >= 0) {
     signal(SIGXFSZ, SIG_IGN);
     rlim_t limit = static_cast<rlim_t>(options.file_size_limit);
@@ -58,6 +76,10 @@ void SetFaults(const RunOptions& options) {
     setrlimit(RLIMIT_FSIZE, &rl);
   }
   SetFaults(options);
+  for (int i = 0; i < options.inherited_descriptors; ++i)
+    if (open("/dev/null", O_RDONLY) < 0) _exit(123);
+  SetLimit(RLIMIT_NOFILE, options.descriptor_limit);
+  SetLimit(RLIMIT_AS, options.memory_limit_kib < 0 ? -1 : options.memory_limit_kib * 1024);
   // A command that hangs fails its test instead of holding up the suite; the timer survives
   // the exec.
   alarm(static_cast<unsigned>(options.time_limit));

@@ -35,7 +35,8 @@ TEST(BuildFileList, ListsInArgumentOrderAndLeavesOutEmptyFiles) {
 // Memory that runs out while the list is built ends the run with error 203. (Windows has no
 // limit on the address space to set.)
 TEST(BuildFileListDeathTest, OutOfMemory) {
-  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer's shadow memory needs no address limit";
+  if (kAddressSanitizer || kThreadSanitizer)
+    GTEST_SKIP() << "the sanitizer's shadow memory needs no address limit";
   ScratchDir dir;
   for (int i = 0; i < 20000; ++i)
     WriteFile(dir / ("file" + std::to_string(i)), "x");

@@ -15,6 +15,7 @@
 #include <unistd.h>
 #endif
 
+#include "../tests/sanitizer.h"
 #include "../tests/scratch.h"
 
 namespace {
@@ -165,6 +166,7 @@ std::size_t FreeDescriptors() {
 }
 
 TEST(PosixDeathTest, HandlesHeldCountThoseOpenAlready) {
+  if (kThreadSanitizer) GTEST_SKIP() << "the sanitizer cannot follow a fork of a threaded process";
   // Descriptors the process holds already, as a shell hands them on, leave fewer to hold.
   std::vector<int> inherited;
   for (int i = 0; i < 40; ++i)
@@ -198,6 +200,7 @@ TEST(PosixDeathTest, HandlesHeldCountThoseOpenAlready) {
 }
 
 TEST(PosixDeathTest, ListingShortOfHandlesIsNoMissingDirectory) {
+  if (kThreadSanitizer) GTEST_SKIP() << "the sanitizer cannot follow a fork of a threaded process";
   ScratchDir dir;
   WriteFile(dir / "a", "a");
   EXPECT_EXIT(ListWithoutHandles(dir.path().string()), testing::ExitedWithCode(0), "");

@@ -28,6 +28,47 @@ TEST_P(Kernels, FindLineBreakFindsTheFirstBreakOrNul) {
   }
 }
 
+// The DOS lines of `bytes`: a carriage return put before each line feed that none precedes,
+// `return_before` telling whether one precedes the first byte.
+std::string ModelDosLines(const std::string& bytes, bool return_before) {
+  std::string lines;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const bool after_return = i == 0 ? return_before : bytes[i - 1] == '\r';
+    if (bytes[i] == '\n' && !after_return) lines += '\r';
+    lines += bytes[i];
+  }
+  return lines;
+}
+
+TEST_P(Kernels, CopyAsDosLinesCarriesTheReturnAndKeepsToItsRoom) {
+  // Texts cut in two at every place, so that a carriage return ends the first piece and its
+  // line feed starts the second; each piece written into no more than twice its size, the
+  // most that line feeds alone can make of it.
+  const std::string patterns[] = {"\n", "\r", "\r\n", "ab\n\r\n\r", "\r\rx\n\n"};
+  constexpr char kUntouched = 0x5A;
+  for (const std::string& pattern : patterns) {
+    for (std::size_t n = 0; n <= 300; n += n < 140 ? 1 : 37) {
+      std::string bytes;
+      while (bytes.size() < n)
+        bytes += pattern;
+      bytes.resize(n);
+      const std::string expected = ModelDosLines(bytes, false);
+      for (std::size_t cut = 0; cut <= n; ++cut) {
+        std::string out(2 * n + 64, kUntouched);
+        bool return_before = false;
+        std::size_t written = CopyAsDosLines(bytes.data(), cut, out.data(), return_before);
+        EXPECT_EQ(return_before, cut > 0 && bytes[cut - 1] == '\r') << n << " cut at " << cut;
+        written += CopyAsDosLines(bytes.data() + cut, n - cut, out.data() + written, return_before);
+        ASSERT_EQ(out.substr(0, written), expected) << testing::PrintToString(pattern) << ", "
+                                                     << n << " bytes cut at " << cut;
+        EXPECT_EQ(return_before, n > 0 && bytes[n - 1] == '\r');
+        ASSERT_EQ(out.substr(2 * n), std::string(64, kUntouched))
+            << testing::PrintToString(pattern) << ", " << n << " bytes cut at " << cut;
+      }
+    }
+  }
+}
+
 TEST(Kernels, TheWidestSetIsChosen) {
   // What the CPU runs, the widest first; the scalar set runs anywhere.
   EXPECT_TRUE(KernelsAvailable(KernelSet::kScalar));

@@ -222,6 +222,28 @@ TEST_P(LineSplitterKernels, ACtrlZEndsTheText) {
   }
 }
 
+TEST_P(LineSplitterKernels, AStopByteAnywhereInARunsBlock) {
+  // A NUL or a Ctrl-Z at every place of two 64-byte blocks in the middle of a long run, where
+  // the run finder looks at whole blocks.
+  std::string lines;
+  for (int i = 0; lines.size() < 2000; ++i)
+    lines += "line " + std::to_string(i) + std::string(i % 30, '.') + (i % 2 ? "\r\n" : "\n");
+  for (std::size_t at = 900; at < 1028; ++at) {
+    for (char stop : {'\0', '\x1A'}) {
+      const std::string text = lines.substr(0, at) + stop + lines.substr(at);
+      const std::string without = stop == '\0' ? lines : lines.substr(0, at);
+      for (RunLines runs : {RunLines::kDos, RunLines::kDosOrFeed}) {
+        SplitResult split = SplitLines(
+            text, [](std::size_t) { return 100000; }, NulBytes::kLeftOut, runs, "SHAR_EOF");
+        const std::string label = "at " + std::to_string(at) + (stop ? ", Ctrl-Z" : ", NUL");
+        ASSERT_EQ(ShowLines(split.lines), ShowLines(ModelLineFacts(without))) << label;
+        EXPECT_EQ(split.nul_left_out, stop == '\0') << label;
+        EXPECT_EQ(split.ctrl_z, stop != '\0') << label;
+      }
+    }
+  }
+}
+
 TEST_P(LineSplitterKernels, LeavesOutNulBytes) {
   struct Case {
     std::string text, without;

@@ -37,6 +37,9 @@ constexpr std::size_t kThreadedFiles = 16;
 // The descriptors that the handles held for the copy leave free: one for each reader, and a
 // few for the rest of the run, which opens one file at a time.
 constexpr std::size_t kHandlesKeptBack = kMostThreads + 4;
+// Memory that the copy may need beside what it has from the start (a block made free of NUL
+// bytes, and a few names): the texts kept and the helpers' buffers take only memory beyond it.
+constexpr std::size_t kCopyReserve = kStreamBuffer + (64 << 10);
 
 // One range of a large file, and what its reading found.
 struct Range {
@@ -295,9 +298,10 @@ void MergeRanges(Reading& reading, char* buffer) {
   }
 }
 
-// Plans the ranges of the large files, the room for the small ones' texts (none where memory
-// is short for it: the copy reads them again) and the handles to hold the others open.
-void Plan(Reading& reading) {
+// Plans the ranges of the large files, the room for the small ones' texts (none unless
+// `memory_to_spare`, nor where memory is short for it: the copy reads them again) and the
+// handles to hold the others open.
+void Plan(Reading& reading, bool memory_to_spare) {
   const std::vector<FileEntry>& entries = reading.files.entries;
   const std::uint64_t range = std::max<std::uint64_t>(1, reading.shape.range_size);
   std::size_t room = 0;
@@ -321,7 +325,7 @@ void Plan(Reading& reading) {
     }
   }
   if (keep == nullptr) return;
-  keep->texts.reset(new (std::nothrow) char[room]);
+  if (memory_to_spare) keep->texts.reset(new (std::nothrow) char[room]);
   std::size_t unkept = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (!keep->texts) keep->files[i].size = 0;
@@ -360,17 +364,20 @@ void StartHelpers(Reading& reading, unsigned count, std::vector<std::unique_ptr<
 // Notes in `words` what every file's lines take, keeping texts in `keep` unless it is null.
 void NoteEveryFile(const FileList& files, TakenWords& words, KeptTexts* keep, ReadingShape shape) {
   Reading reading(files, words, keep, shape);
-  Plan(reading);
-  // The program's own thread has what it needs before any other starts.
+  // The program's own thread has what it needs before anything that only saves time takes
+  // memory: the texts kept, the helpers' buffers and stacks, which then leave the copy enough.
   std::unique_ptr<char[]> buffer(new char[kReadSize]);
+  std::unique_ptr<char[]> reserve(new (std::nothrow) char[kCopyReserve]);
+  Plan(reading, reserve != nullptr);
   const unsigned threads = ThreadsFor(files, TaskCount(reading), shape.threads);
   std::vector<std::unique_ptr<char[]>> buffers;
   std::vector<std::thread> helpers;
-  if (threads > 1) StartHelpers(reading, threads - 1, buffers, helpers);
+  if (threads > 1 && reserve) StartHelpers(reading, threads - 1, buffers, helpers);
   Work(reading, buffer.get());
   for (std::thread& helper : helpers)
     helper.join();
   buffers.clear();
+  reserve.reset();
   FinishAlone(reading, buffer.get());
   MergeRanges(reading, buffer.get());
 }

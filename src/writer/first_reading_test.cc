@@ -91,6 +91,21 @@ TEST(ChooseDelimiter, ManyTakenWords) {
   EXPECT_EQ(DelimiterFor({text}, {64, 4096}), "SHAR_EOF_5000");
 }
 
+TEST(ChooseDelimiter, ManyFilesOverThreads) {
+  // Each file takes a word of its own, so that the threads note words at the same time; every
+  // one counts, the thousandth missing.
+  std::vector<std::string> contents;
+  for (int k = 0; k < 1200; ++k)
+    contents.push_back(k == 1000 ? "none\r\n" : "a\r\n" + std::string(WordText(k).view()) + "\r\n");
+  ScratchDir dir;
+  const FileList files = ListFiles(dir, contents);
+  for (unsigned threads : {1, 4, 8})
+    for (int run = 0; run < 3; ++run)
+      EXPECT_EQ(WordText(ChooseDelimiter(files, nullptr, {ReadingShape{}.range_size, threads})).view(),
+                "SHAR_EOF_1000")
+          << threads << " threads";
+}
+
 TEST(ChooseDelimiter, PassesOverFilesThatCannotBeOpened) {
   FileList files;
   files.directories.push_back(ListedDirectory{{}, "/nonexistent"});
