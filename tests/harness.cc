@@ -66,9 +66,9 @@ void SetLimit(int resource, long value) {
   dup2(in_fd, 0);
   dup2(out_fd, 1);
   dup2(err_fd, 2);
-  // The program gets the standard handles alone, and whatever a test hands on beside them.
-  for (int fd : {in_fd, out_fd, err_fd})
-    if (fd > 2) close(fd);
+  // The program gets the standard handles alone, and whatever a test hands on beside them,
+  // not the handles the test runner was given.
+  close_range(3, ~0U, 0);
   if (options.file_size_limit >= 0) {
     signal(SIGXFSZ, SIG_IGN);
     rlim_t limit = static_cast<rlim_t>(options.file_size_limit);
