@@ -1,6 +1,5 @@
-// A preloaded library that makes a named file misbehave while the program reads it, or the
-// machine run short, for tests of what the program does when a disk fails, another process
-// changes a file, or memory, threads or descriptors run out.
+// A preloaded library that makes a named file misbehave while the program reads it, for
+// tests of what the program does when a disk fails or another process changes a file.
 //
 //   SHAR_FAIL_READS_OF=name   reads of the file fail with EIO once it has been read from its
 //                             start, so the first buffer arrives and a later one does not
@@ -21,14 +20,9 @@
 //   SHAR_AT_EVERY_OPEN=command runs the shell command before every open, with SHAR_OPENS set
 //                             to the number of that open; it inherits the program's handles
 //
-// The machine, counted from the start of the program's main function:
-//   SHAR_FAIL_ALLOCATIONS_FROM=n  the n-th allocation and every later one fail
-//   SHAR_FAIL_ALLOCATION=n        the n-th allocation fails, and no other
-//   SHAR_FAIL_THREAD_ALLOCATIONS=1  every allocation of a thread but the program's own fails
-//   SHAR_FAIL_THREADS=1           no thread can be started
-//   SHAR_TABLE_FULL_FROM_OPEN=n   the n-th open and the SHAR_TABLE_FULL_OPENS - 1 after it
-//                                 (default 1; -1: all after it) find the system's table of
-//                                 open files full (ENFILE)
+//   SHAR_TABLE_FULL_FROM_OPEN=n  the n-th open the program makes, and the
+//                             SHAR_TABLE_FULL_OPENS - 1 after it (default 1; -1: every one
+//                             after it), find the system's table of open files full (ENFILE)
 //
 // A seek back to a file's start begins another reading of it, as an open does, and counts as
 // one. Reads by position (pread) count as reads, and a read at a position past the start fails
@@ -38,16 +32,13 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <pthread.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <mutex>
 
 namespace {
@@ -93,33 +84,14 @@ bool Named(int fd, const char* wanted) {
   return wanted != nullptr && *wanted != '\0' && PathOf(fd, path) && HasBaseName(path, wanted);
 }
 
-// The machine. Counting starts with the program's main function, so that the loader and the
-// libraries' own start are left alone.
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
-std::atomic<long> g_opens{0};
+// Opens that find the system's table full.
+int g_opens = 0;
 
-bool OnAThread() { return syscall(SYS_gettid) != getpid(); }
-
-// Whether the allocation being made fails.
-bool AllocationFails() {
-  if (!g_counting) return false;
-  static const long from = Setting("SHAR_FAIL_ALLOCATIONS_FROM", 0);
-  static const long only = Setting("SHAR_FAIL_ALLOCATION", 0);
-  static const bool threads = Setting("SHAR_FAIL_THREAD_ALLOCATIONS", 0) != 0;
-  if (from == 0 && only == 0 && !threads) return false;
-  const long number = ++g_allocations;
-  return (from != 0 && number >= from) || number == only || (threads && OnAThread());
-}
-
-// Whether the open being made finds the table of open files full.
 bool TableFull() {
-  if (!g_counting) return false;
-  static const long from = Setting("SHAR_TABLE_FULL_FROM_OPEN", 0);
-  static const long count = Setting("SHAR_TABLE_FULL_OPENS", 1);
-  if (from == 0) return false;
-  const long number = ++g_opens;
-  return number >= from && (count < 0 || number < from + count);
+  const int from = Setting("SHAR_TABLE_FULL_FROM_OPEN", 0);
+  const int count = Setting("SHAR_TABLE_FULL_OPENS", 1);
+  const int number = ++g_opens;
+  return from != 0 && number >= from && (count < 0 || number < from + count);
 }
 
 // Read faults.
@@ -310,81 +282,4 @@ extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
 
 extern "C" ssize_t pread64(int fd, void* buffer, size_t count, off_t offset) {
   return ReadAt("pread64", fd, buffer, count, offset);
-}
-
-// The machine.
-
-extern "C" void* __libc_malloc(size_t);
-extern "C" void* __libc_calloc(size_t, size_t);
-extern "C" void* __libc_realloc(void*, size_t);
-extern "C" void* __libc_memalign(size_t, size_t);
-
-extern "C" void* malloc(size_t size) {
-  if (AllocationFails()) {
-    errno = ENOMEM;
-    return nullptr;
-  }
-  return __libc_malloc(size);
-}
-
-extern "C" void* calloc(size_t count, size_t size) {
-  if (AllocationFails()) {
-    errno = ENOMEM;
-    return nullptr;
-  }
-  return __libc_calloc(count, size);
-}
-
-extern "C" void* realloc(void* old, size_t size) {
-  if (AllocationFails()) {
-    errno = ENOMEM;
-    return nullptr;
-  }
-  return __libc_realloc(old, size);
-}
-
-extern "C" void* aligned_alloc(size_t alignment, size_t size) {
-  if (AllocationFails()) {
-    errno = ENOMEM;
-    return nullptr;
-  }
-  return __libc_memalign(alignment, size);
-}
-
-extern "C" int posix_memalign(void** out, size_t alignment, size_t size) {
-  if (AllocationFails()) return ENOMEM;
-  void* memory = __libc_memalign(alignment, size);
-  if (memory == nullptr) return ENOMEM;
-  *out = memory;
-  return 0;
-}
-
-extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes,
-                              void* (*start)(void*), void* argument) {
-  using CreateFunction = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
-  static CreateFunction real = reinterpret_cast<CreateFunction>(dlsym(RTLD_NEXT, "pthread_create"));
-  if (g_counting && Setting("SHAR_FAIL_THREADS", 0) != 0) return EAGAIN;
-  return real(thread, attributes, start, argument);
-}
-
-namespace {
-
-using MainFunction = int (*)(int, char**, char**);
-MainFunction g_main = nullptr;
-
-int CountedMain(int argc, char** argv, char** environment) {
-  g_counting = true;
-  return g_main(argc, argv, environment);
-}
-
-}  // namespace
-
-// The program's main function starts the counts.
-extern "C" int __libc_start_main(MainFunction main, int argc, char** argv, void (*init)(),
-                                 void (*fini)(), void (*loader_fini)(), void* stack_end) {
-  using StartFunction = int (*)(MainFunction, int, char**, void (*)(), void (*)(), void (*)(),
-                                void*);
-  StartFunction real = reinterpret_cast<StartFunction>(dlsym(RTLD_NEXT, "__libc_start_main"));
-  g_main = main;
-  return real(CountedMain, argc, argv, init, fini, loader_fini, stack_end);
 }

@@ -21,13 +21,15 @@
 namespace {
 
 void SetFaults(const RunOptions& options) {
-  if (options.fail_reads_of.empty() && options.fail_close_of.empty() &&
-      options.change_file.empty() && options.at_every_open.empty() &&
-      options.fail_allocations_from == 0 && options.fail_allocation == 0 &&
-      !options.fail_thread_allocations && !options.fail_threads &&
-      options.table_full_from_open == 0)
-    return;
-  setenv("LD_PRELOAD", SHAR_FAULT_LIBRARY, 1);
+  const bool file_faults = !options.fail_reads_of.empty() || !options.fail_close_of.empty() ||
+                           !options.change_file.empty() || !options.at_every_open.empty() ||
+                           options.table_full_from_open != 0;
+  const bool machine = options.fail_allocations_from != 0 || options.fail_allocation != 0 ||
+                       options.fail_thread_allocations || options.fail_threads;
+  if (!file_faults && !machine) return;
+  std::string preload = file_faults ? SHAR_FAULT_LIBRARY : "";
+  if (machine) preload += (preload.empty() ? "" : ":") + std::string(SHAR_SHORT_MACHINE_LIBRARY);
+  setenv("LD_PRELOAD", preload.c_str(), 1);
   setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
   setenv("SHAR_FAIL_READS_OF", options.fail_reads_of.c_str(), 1);
   setenv("SHAR_FAIL_FROM_OPEN", std::to_string(options.fail_from_open).c_str(), 1);

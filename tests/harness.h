@@ -46,16 +46,17 @@ struct RunOptions {
   // A shell command that the fault library runs before each open the program makes, with
   // SHAR_OPENS set to the number of that open, on the program's own handles.
   std::string at_every_open;
-  // The machine running short, through the fault library, counted from the program's main
-  // function: the n-th allocation and all after it fail, or the n-th alone, or those of every
-  // thread but the program's own; no thread starts; the n-th open and `table_full_opens` - 1
-  // after it (-1: all after it) find the system's table of open files full.
+  // ...or makes the `table_full_from_open`-th open and the `table_full_opens` - 1 after it (-1:
+  // every one after it) find the system's table of open files full.
+  int table_full_from_open = 0;
+  int table_full_opens = 1;
+  // The machine running short, through a library of its own (tests/short_machine.cc), which
+  // counts from the program's main function: the n-th allocation and all after it fail, or
+  // the n-th alone, or those of every thread but the program's own; no thread starts.
   int fail_allocations_from = 0;
   int fail_allocation = 0;
   bool fail_thread_allocations = false;
   bool fail_threads = false;
-  int table_full_from_open = 0;
-  int table_full_opens = 1;
   // Limits, soft and hard: descriptors (RLIMIT_NOFILE), with `inherited_descriptors` open on
   // /dev/null beside the standard ones, as a shell hands them on; and the address space in KiB
   // (RLIMIT_AS, as ulimit -v sets it).

@@ -208,6 +208,8 @@ TEST(Machine, DescriptorsThatRunShortPassNoFileOver) {
        {.table_full_from_open = 1200, .table_full_opens = 100}},
   };
   for (const Case& c : cases) {
+    // The sanitizers need descriptors of their own, to look at memory through a pipe.
+    if (c.options.descriptor_limit >= 0 && kAddressSanitizer) continue;
     RunOptions options = c.options;
     options.directory = dir.path();
     const RunResult run = RunShar({"*.txt"}, options);
