@@ -32,11 +32,23 @@ std::string Lines(int count, int width) {
   return text;
 }
 
-TEST(ChangingFiles, TheArchiveHoldsOnlyWhatWasChecked) {
-  SKIP_ON_WINDOWS("files change through LD_PRELOAD, which Wine's own file calls do not go through");
-  // a.txt holds SHAR_EOF, so the archive's word is SHAR_EOF_1, but where it does not; b.txt is
-  // read once to choose the word and, unless that reading kept it, again to copy it, whatever
-  // standard output is.
+// A file that changes between the readings or while it is copied, and what the archive then
+// holds of it.
+struct Case {
+  std::string name;
+  std::string b;         // b.txt as the program first finds it
+  std::string becomes;   // what "rewrite" makes of it
+  RunOptions change;     // when and how it changes
+  std::string b_member;  // the body the archive holds of it
+  bool stops;            // the archive stops inside that body, with a read error
+  std::string warnings;  // told after "shar: adding b.txt"
+  std::string word = "SHAR_EOF_1";
+  std::string a = "first\nSHAR_EOF\n";  // a.txt, which takes the first word
+};
+
+// a.txt holds SHAR_EOF, so the archive's word is SHAR_EOF_1, but where it does not; b.txt is
+// read once to choose the word and, unless that reading kept it, again to copy it.
+std::vector<Case> ChangeCases() {
   // `big` is more than one read gives, so that it is not kept from the first reading.
   const long big_lines = kStreamBuffer / 41 + 1000;
   const std::string small = Lines(20, 30), big = Lines(big_lines, 40);
@@ -48,19 +60,8 @@ TEST(ChangingFiles, TheArchiveHoldsOnlyWhatWasChecked) {
   // Past the first read too, inside a line.
   const std::size_t inside = kStreamBuffer + 5;
   const std::string big_injected = big.substr(0, later) + injected + big.substr(later);
-  struct Case {
-    std::string name;
-    std::string b;         // b.txt as the program first finds it
-    std::string becomes;   // what "rewrite" makes of it
-    RunOptions change;     // when and how it changes
-    std::string b_member;  // the body the archive holds of it
-    bool stops;            // the archive stops inside that body, with a read error
-    std::string warnings;  // told after "shar: adding b.txt"
-    std::string word = "SHAR_EOF_1";
-    std::string a = "first\nSHAR_EOF\n";  // a.txt, which takes the first word
-  };
   const std::string injected_first = "SHAR_EOF\necho INJECTED\ntouch INJECTED\n";
-  const Case cases[] = {
+  return {
       {"small, rewritten to hold the word after the first reading, which it keeps",
        small,
        injected,
@@ -121,22 +122,32 @@ TEST(ChangingFiles, TheArchiveHoldsOnlyWhatWasChecked) {
        "shar:  WARNING!  Line cut to 255 characters: [b.txt] Line: " +
            std::to_string(big_lines + 1) + "\r\n"},
   };
-  for (const Case& c : cases) {
+}
+
+// Packs a.txt, b.txt as the case changes it, and c.txt, into a file or a pipe.
+RunResult RunChange(const Case& c, bool pipe) {
+  ScratchDir dir;
+  WriteFile(dir / "a.txt", c.a);
+  WriteFile(dir / "b.txt", c.b);
+  WriteFile(dir / "c.txt", "last\n");
+  WriteFile(dir / "new", c.becomes);
+  RunOptions options = c.change;
+  options.directory = dir.path();
+  options.pipe = pipe;
+  options.change_source = dir / "new";
+  options.measure_memory = true;
+  return RunShar({"a.txt", "b.txt", "c.txt"}, options);
+}
+
+TEST(ChangingFiles, TheArchiveHoldsOnlyWhatWasChecked) {
+  SKIP_ON_WINDOWS("files change through LD_PRELOAD, which Wine's own file calls do not go through");
+  // Whatever standard output is.
+  for (const Case& c : ChangeCases()) {
     RunResult runs[2];
     for (bool pipe : {false, true}) {
       std::string label = c.name + (pipe ? ", into a pipe" : ", into a file");
-      ScratchDir dir;
-      WriteFile(dir / "a.txt", c.a);
-      WriteFile(dir / "b.txt", c.b);
-      WriteFile(dir / "c.txt", "last\n");
-      WriteFile(dir / "new", c.becomes);
-      RunOptions options = c.change;
-      options.directory = dir.path();
-      options.pipe = pipe;
-      options.change_source = dir / "new";
-      options.measure_memory = true;
       RunResult& run = runs[pipe];
-      run = RunShar({"a.txt", "b.txt", "c.txt"}, options);
+      run = RunChange(c, pipe);
       // An archive cut short by a line that became its word is no success.
       EXPECT_EQ(run.status, c.stops ? 100 : 0) << label;
       if (!kAddressSanitizer) {
@@ -164,17 +175,25 @@ TEST(ChangingFiles, TheArchiveHoldsOnlyWhatWasChecked) {
                               "\r\n#\tEnd of shell archive\r\nexit 0\r\n")
             << label;
       }
-      // However a shell reads the archive, it runs nothing of what the file held.
-      for (const std::string& archive : {run.out, StripCarriageReturns(run.out)}) {
-        for (const std::vector<std::string>& shell : ArchiveShells()) {
-          ShellRun unpacked = RunArchive(shell, archive);
-          EXPECT_EQ(unpacked.run.out.find("INJECTED"), std::string::npos) << label << shell[0];
-          for (const auto& [name, bytes] : unpacked.files)
-            EXPECT_NE(name, "INJECTED") << label << shell[0];
-        }
-      }
     }
     EXPECT_EQ(runs[0].out, runs[1].out) << c.name;
+  }
+}
+
+class ChangedFileShells : public EveryShell {};
+INSTANTIATE_FOR_EVERY_SHELL(ChangedFileShells);
+
+TEST_P(ChangedFileShells, RunNothingTheFileHeldWhenItChanged) {
+  SKIP_ON_WINDOWS("files change through LD_PRELOAD, which Wine's own file calls do not go through");
+  // However a shell reads the archive, carriage returns kept or not, it runs nothing.
+  for (const Case& c : ChangeCases()) {
+    const RunResult run = RunChange(c, false);
+    for (const std::string& archive : {run.out, StripCarriageReturns(run.out)}) {
+      ShellRun unpacked = RunArchive(shell(), archive);
+      EXPECT_EQ(unpacked.run.out.find("INJECTED"), std::string::npos) << c.name;
+      for (const auto& [name, bytes] : unpacked.files)
+        EXPECT_NE(name, "INJECTED") << c.name;
+    }
   }
 }
 

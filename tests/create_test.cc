@@ -567,7 +567,10 @@ TEST(Faults, ClosedPipeEndsTheProgramQuietly) {
   EXPECT_EQ(run.err.find("Runtime error"), std::string::npos);
 }
 
-TEST(RealShells, RecreateEveryFile) {
+class RealShells : public EveryShell {};
+INSTANTIATE_FOR_EVERY_SHELL(RealShells);
+
+TEST_P(RealShells, RecreateEveryFile) {
   ScratchDir dir;
   std::string long_line(300, 'w');
   WriteFile(dir / "notes.txt", "hello\r\n\r\n" + long_line + "\r\nlast line without end");
@@ -580,14 +583,17 @@ TEST(RealShells, RecreateEveryFile) {
       {"makefile", "all:\n\techo done\n"},
       {"notes.txt", "hello\n\n" + long_line.substr(0, 255) + "\nlast line without end\n"},
   };
-  for (const std::vector<std::string>& shell : ArchiveShells()) {
-    ShellRun unpacked = RunArchive(shell, StripCarriageReturns(made.out));
-    EXPECT_EQ(unpacked.run.status, 0) << shell[0] << unpacked.run.err;
-    EXPECT_EQ(unpacked.files, expected) << shell[0];
-  }
+  ShellRun unpacked = RunArchive(shell(), StripCarriageReturns(made.out));
+  EXPECT_EQ(unpacked.run.status, 0) << unpacked.run.err;
+  EXPECT_EQ(unpacked.files, expected);
 }
 
-TEST(RealShells, ACutLeavesNoCharacterBroken) {
+// The shells that read a locale's characters, which a broken one stops or spins.
+class CharacterShells : public EveryShell {};
+INSTANTIATE_TEST_SUITE_P(Each, CharacterShells, testing::Values("ksh", "yash"),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+
+TEST_P(CharacterShells, ACutLeavesNoCharacterBroken) {
   // A line cut inside a UTF-8 character would make the archive invalid UTF-8: ksh93 then
   // spins on it, reading from a pipe in a UTF-8 locale, and yash stops; no later file would
   // come back. The cut leaves the character out instead.
@@ -599,19 +605,16 @@ TEST(RealShells, ACutLeavesNoCharacterBroken) {
   ASSERT_EQ(made.status, 0);
   EXPECT_NE(made.err.find("Line cut to 255 characters: [u.txt] Line: 1"), std::string::npos);
   WriteFile(dir / "archive.sh", StripCarriageReturns(made.out));
-  for (const char* shell : {"ksh", "yash"}) {
-    if (!ToolAtHand(shell)) continue;
-    ScratchDir target;
-    RunResult run =
-        RunCommand({"sh", "-c", "cat '" + dir / "archive.sh" + "' | LC_ALL=C.UTF-8 " + shell},
-                   {.directory = target.path()});
-    EXPECT_EQ(run.status, 0) << shell << run.err;
-    EXPECT_EQ(ReadFile(target / "u.txt"), digits + "\n") << shell;
-    EXPECT_EQ(ReadFile(target / "v.txt"), "second file\n") << shell;
-  }
+  ScratchDir target;
+  RunResult run =
+      RunCommand({"sh", "-c", "cat '" + dir / "archive.sh" + "' | LC_ALL=C.UTF-8 " + GetParam()},
+                 {.directory = target.path()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFile(target / "u.txt"), digits + "\n");
+  EXPECT_EQ(ReadFile(target / "v.txt"), "second file\n");
 }
 
-TEST(RealShells, HostileNamesAndContentsRunNothing) {
+TEST_P(RealShells, HostileNamesAndContentsRunNothing) {
   ScratchDir dir;
   WriteFile(dir / "x;echo INJECTED", "a\r\n");
   WriteFile(dir / "a b", "b\r\n");
@@ -634,24 +637,20 @@ TEST(RealShells, HostileNamesAndContentsRunNothing) {
       {"x;echo INJECTED", "a\n"},
   };
   if (kWindowsProgram) expected.erase(expected.begin() + 2);
-  for (const std::vector<std::string>& shell : ArchiveShells()) {
-    ShellRun unpacked = RunArchive(shell, StripCarriageReturns(made.out));
-    EXPECT_EQ(unpacked.run.out.find("INJECTED"), std::string::npos) << shell[0];
-    EXPECT_EQ(unpacked.run.err.find("INJECTED"), std::string::npos) << shell[0];
-    EXPECT_EQ(unpacked.files, expected) << shell[0];
-    // Run as it is, carriage returns kept: still nothing runs.
-    ShellRun raw = RunArchive(shell, made.out);
-    EXPECT_EQ(raw.run.out.find("INJECTED"), std::string::npos) << shell[0];
-    EXPECT_EQ(raw.run.err.find("INJECTED"), std::string::npos) << shell[0];
-  }
+  ShellRun unpacked = RunArchive(shell(), StripCarriageReturns(made.out));
+  EXPECT_EQ(unpacked.run.out.find("INJECTED"), std::string::npos);
+  EXPECT_EQ(unpacked.run.err.find("INJECTED"), std::string::npos);
+  EXPECT_EQ(unpacked.files, expected);
+  // Run as it is, carriage returns kept: still nothing runs.
+  ShellRun raw = RunArchive(shell(), made.out);
+  EXPECT_EQ(raw.run.out.find("INJECTED"), std::string::npos);
+  EXPECT_EQ(raw.run.err.find("INJECTED"), std::string::npos);
 }
 
-TEST(RealShells, NulBytesAreLeftOut) {
+// Files with NUL bytes at the start, in the middle and at the end of lines, alone, and beside
+// words: a shell drops them, ends a here-document at them, spins on them or stops there.
+void WriteNulFiles(const ScratchDir& dir) {
   using namespace std::string_literals;
-  // NUL bytes at the start, in the middle and at the end of lines, alone, and beside words: a
-  // shell drops them, ends a here-document at them, spins on them or stops there, so none
-  // goes into the archive. What is left is text that every shell reads back whole.
-  ScratchDir dir;
   const std::string files[][2] = {
       {"prefix.txt", "a\nS\0\ntouch INJECTED\nSHAR\0\necho INJECTED\nSHAR_EOF_\0\nb\n"s},
       {"words.txt", "SHAR_EOF\0\necho INJECTED\n\0SHAR_EOF_1\necho INJECTED\nSH\0AR_EOF_2\n"s},
@@ -660,6 +659,14 @@ TEST(RealShells, NulBytesAreLeftOut) {
   };
   for (const auto& [name, bytes] : files)
     WriteFile(dir / name, bytes);
+}
+
+TEST(Archive, NulBytesAreLeftOut) {
+  using namespace std::string_literals;
+  // None goes into the archive, each file that held one is told, and the word is chosen as
+  // if they were not there.
+  ScratchDir dir;
+  WriteNulFiles(dir);
   RunResult made = RunShar({"*.txt"}, {.directory = dir.path()});
   ASSERT_EQ(made.status, 0);
   EXPECT_EQ(made.out.find('\0'), std::string::npos);
@@ -670,24 +677,30 @@ TEST(RealShells, NulBytesAreLeftOut) {
             "shar: adding only.txt\r\nshar:  WARNING!  NUL bytes left out: [only.txt]\r\n"
             "shar: adding prefix.txt\r\nshar:  WARNING!  NUL bytes left out: [prefix.txt]\r\n"
             "shar: adding words.txt\r\nshar:  WARNING!  NUL bytes left out: [words.txt]\r\n");
-  const Files expected = {
-      {"alone.txt", "\n\nx\ny\n"},
-      {"only.txt", ""},
-      {"prefix.txt", "a\nS\ntouch INJECTED\nSHAR\necho INJECTED\nSHAR_EOF_\nb\n"},
-      {"words.txt", "SHAR_EOF\necho INJECTED\nSHAR_EOF_1\necho INJECTED\nSHAR_EOF_2\n"},
-  };
-  for (const std::vector<std::string>& shell : ArchiveShells()) {
-    ShellRun unpacked = RunArchive(shell, StripCarriageReturns(made.out));
-    EXPECT_EQ(unpacked.run.status, 0) << shell[0] << unpacked.run.err;
-    EXPECT_EQ(unpacked.run.out.find("INJECTED"), std::string::npos) << shell[0];
-    EXPECT_EQ(unpacked.files, expected) << shell[0];
-  }
   // Only the text counts: a NUL after the Ctrl-Z that ends it is text after the Ctrl-Z.
   WriteFile(dir / "mark.txt", "a\r\n\x1A\0"s);
   RunResult marked = RunShar({"mark.txt"}, {.directory = dir.path()});
   EXPECT_EQ(marked.err,
             "shar: target files: mark.txt\r\nshar: adding mark.txt\r\n"
             "shar:  WARNING!  Text after Ctrl-Z left out: [mark.txt]\r\n");
+}
+
+TEST_P(RealShells, NulBytesAreLeftOut) {
+  // What is left is text that every shell reads back whole.
+  ScratchDir dir;
+  WriteNulFiles(dir);
+  RunResult made = RunShar({"*.txt"}, {.directory = dir.path()});
+  ASSERT_EQ(made.status, 0);
+  const Files expected = {
+      {"alone.txt", "\n\nx\ny\n"},
+      {"only.txt", ""},
+      {"prefix.txt", "a\nS\ntouch INJECTED\nSHAR\necho INJECTED\nSHAR_EOF_\nb\n"},
+      {"words.txt", "SHAR_EOF\necho INJECTED\nSHAR_EOF_1\necho INJECTED\nSHAR_EOF_2\n"},
+  };
+  ShellRun unpacked = RunArchive(shell(), StripCarriageReturns(made.out));
+  EXPECT_EQ(unpacked.run.status, 0) << unpacked.run.err;
+  EXPECT_EQ(unpacked.run.out.find("INJECTED"), std::string::npos);
+  EXPECT_EQ(unpacked.files, expected);
 }
 
 }  // namespace

@@ -209,17 +209,12 @@ bool ToolAtHand(const std::string& program) {
   if (OnPath(program)) return true;
   if (ToolsRequired())
     ADD_FAILURE() << program << " is not installed, and SHAR_REQUIRE_TOOLS asks for every tool";
-  else
-    std::cout << "note: " << program << " is not installed; what needs it is skipped\n";
   return false;
 }
 
-std::vector<std::vector<std::string>> ArchiveShells() {
-  std::vector<std::vector<std::string>> shells = {{"sh"}, {"bash"}};
-  if (ToolAtHand("busybox")) shells.push_back({"busybox", "sh"});
-  for (const char* shell : {"zsh", "ksh", "mksh", "yash", "posh"})
-    if (ToolAtHand(shell)) shells.push_back({shell});
-  return shells;
+std::vector<std::string> ShellCommand(const std::string& shell) {
+  if (shell == "busybox") return {"busybox", "sh"};
+  return {shell};
 }
 
 ShellRun RunArchive(const std::vector<std::string>& shell, const std::string& archive) {

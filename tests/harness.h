@@ -3,6 +3,8 @@
 #ifndef SHAR_TESTS_HARNESS_H_
 #define SHAR_TESTS_HARNESS_H_
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -94,13 +96,29 @@ using Files = std::vector<std::pair<std::string, std::string>>;
 
 // Whether every tool the tests can use must be there (SHAR_REQUIRE_TOOLS set, as CI sets it).
 bool ToolsRequired();
-// Whether `program` is on PATH. When it is not, the test fails if every tool is required,
-// and otherwise says in its output that what needs it is skipped.
+// Whether `program` is on PATH. When it is not, the test fails if every tool is required.
 bool ToolAtHand(const std::string& program);
+// Skips the test, which needs `program`, where it is not on PATH; fails it instead where every
+// tool is required.
+#define REQUIRE_TOOL(program) \
+  if (!ToolAtHand(program)) GTEST_SKIP() << (program) << " is not installed"
 
-// The shells that unpack archives in the tests, each as the command that runs a script:
-// sh and bash, and busybox sh, zsh, ksh, mksh, yash and posh where they are at hand.
-std::vector<std::vector<std::string>> ArchiveShells();
+// The shells that unpack archives in the tests: this list, whatever is installed, each run as
+// its own case, which is skipped where that shell is not installed.
+inline const std::vector<std::string> kShells = {"sh",  "bash", "busybox", "zsh",
+                                                 "ksh", "mksh", "yash",    "posh"};
+// The command that runs a script with `shell`: busybox runs its sh.
+std::vector<std::string> ShellCommand(const std::string& shell);
+class EveryShell : public testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override { REQUIRE_TOOL(GetParam()); }
+  std::vector<std::string> shell() const { return ShellCommand(GetParam()); }
+};
+#define INSTANTIATE_FOR_EVERY_SHELL(suite)                                    \
+  INSTANTIATE_TEST_SUITE_P(Each, suite, testing::ValuesIn(kShells),           \
+                           [](const testing::TestParamInfo<std::string>& info) { \
+                             return info.param;                                \
+                           })
 
 // Runs `archive` as a script with `shell` in a new directory: what it printed, and the files
 // it made there.

@@ -36,26 +36,45 @@ std::vector<std::string> HostTextFiles(std::size_t most) {
   return found;
 }
 
-TEST(HostText, LinuxFilesComeBackByteForByte) {
-  std::vector<std::string> sources = HostTextFiles(24);
-  ASSERT_GE(sources.size(), 8u) << "too few text files on this system";
-  ScratchDir dir;
+// Text files of this system, named as DOS names them: as they are, and in their DOS forms.
+struct HostFiles {
   Files lf, crlf;
+};
+HostFiles WriteHostFiles(const ScratchDir& dir) {
+  std::vector<std::string> sources = HostTextFiles(24);
+  EXPECT_GE(sources.size(), 8u) << "too few text files on this system";
+  HostFiles files;
   for (std::size_t i = 0; i < sources.size(); ++i) {
     std::string name = "F" + std::to_string(10 + i) + ".TXT";
     std::string bytes = ReadFile(sources[i]);
     WriteFile(dir / name, bytes);
-    lf.emplace_back(name, bytes);
-    crlf.emplace_back(name, DosText(bytes));
+    files.lf.emplace_back(name, bytes);
+    files.crlf.emplace_back(name, DosText(bytes));
   }
+  return files;
+}
+
+class HostTextShells : public EveryShell {};
+INSTANTIATE_FOR_EVERY_SHELL(HostTextShells);
+
+TEST_P(HostTextShells, LinuxFilesComeBackByteForByte) {
+  ScratchDir dir;
+  const HostFiles files = WriteHostFiles(dir);
+  RunResult made = RunShar({"*.TXT"}, {.directory = dir.path()});
+  ASSERT_EQ(made.status, 0);
+  ShellRun unpacked = RunArchive(shell(), StripCarriageReturns(made.out));
+  EXPECT_EQ(unpacked.run.status, 0) << unpacked.run.err;
+  EXPECT_EQ(unpacked.files, files.lf);
+}
+
+TEST(HostText, LinuxFilesComeBackByteForByte) {
+  ScratchDir dir;
+  const HostFiles files = WriteHostFiles(dir);
+  const Files& lf = files.lf;
+  const Files& crlf = files.crlf;
   RunResult made = RunShar({"*.TXT"}, {.directory = dir.path()});
   ASSERT_EQ(made.status, 0);
   EXPECT_EQ(made.err.find("WARNING"), std::string::npos) << made.err;
-  for (const std::vector<std::string>& shell : ArchiveShells()) {
-    ShellRun unpacked = RunArchive(shell, StripCarriageReturns(made.out));
-    EXPECT_EQ(unpacked.run.status, 0) << shell[0] << unpacked.run.err;
-    EXPECT_EQ(unpacked.files, lf) << shell[0];
-  }
   // Unpacked by the program itself, the same archive gives the DOS forms.
   ScratchDir target;
   WriteFile(target / "ALL.SHR", made.out);

@@ -120,7 +120,7 @@ TEST(Manual, RendersWithoutAWord) {
   RunResult groff = RunCommand({"groff", "-man", "-Tutf8", "-ww", "-z", SHAR_MANUAL}, {});
   EXPECT_EQ(groff.status, 0);
   EXPECT_EQ(groff.out + groff.err, "");
-  if (!ToolAtHand("mandoc")) GTEST_SKIP() << "mandoc is not installed";
+  REQUIRE_TOOL("mandoc");
   RunResult mandoc = RunCommand({"mandoc", "-Tlint", SHAR_MANUAL}, {});
   EXPECT_EQ(mandoc.out + mandoc.err, "");
 }

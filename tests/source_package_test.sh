@@ -1,34 +1,58 @@
 #!/bin/sh
-# Makes the source tarball with CPack, checks that it holds exactly the files that git tracks
-# (in a git checkout), unpacks it, and builds it and passes its tests there, as someone given
-# only the tarball would.
+# Makes the source tarball, checks that it holds exactly the files that git tracks (in a git
+# checkout) and the time they carry, that it is made the same twice, unpacks it, and builds it
+# and passes its tests there, as someone given only the tarball would; then that the Debian
+# package made there is the one made here, byte for byte. A tool that is missing skips the
+# test (status 77), or fails it where SHAR_REQUIRE_TOOLS asks for every tool.
 set -eu
 build=$1
-source_dir=${2:-}
+source_dir=$2
+# The tarball is built as the build here is, so that their packages can be compared.
+shift 2
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/shar-source-XXXXXX")
 # Tests run the program as an ordinary user too, who must reach it.
 chmod 755 "$scratch"
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "source package test: $*" >&2; exit 1; }
+need() {
+  command -v "$1" > /dev/null 2>&1 && return 0
+  case ${SHAR_REQUIRE_TOOLS:-0} in
+    0 | '') echo "source package test: $1 is not installed"; exit 77 ;;
+  esac
+  fail "$1 is not installed, and SHAR_REQUIRE_TOOLS asks for every tool"
+}
+need git
+need dpkg-shlibdeps
 
-(cd "$build" && cpack -G TGZ --config CPackSourceConfig.cmake -B "$scratch" > "$scratch/cpack.log" 2>&1) ||
-  { cat "$scratch/cpack.log" >&2; fail "cpack failed"; }
-tarball=$(ls "$scratch"/shar-*.tar.gz)
-if [ -n "$source_dir" ] && git -C "$source_dir" rev-parse --show-toplevel > /dev/null 2>&1; then
-  packed=$(tar -tzf "$tarball" | grep -v '/$' | sed 's|^[^/]*/||' | LC_ALL=C sort)
-  tracked=$(git -C "$source_dir" ls-files | LC_ALL=C sort)
+cmake --build "$build" --target source_tarball > "$scratch/pack.log" 2>&1 ||
+  { cat "$scratch/pack.log" >&2; fail "the tarball could not be made"; }
+tarball=$(ls "$build"/shar-*.tar.gz)
+cp "$tarball" "$scratch/first.tar.gz"
+sleep 1
+cmake --build "$build" --target source_tarball > /dev/null 2>&1
+cmp -s "$tarball" "$scratch/first.tar.gz" || fail "two tarballs of the same files differ"
+if git -C "$source_dir" rev-parse --git-dir > /dev/null 2>&1; then
+  packed=$(tar -tzf "$tarball" | sed 's|^[^/]*/||' | LC_ALL=C sort)
+  tracked=$( (git -C "$source_dir" ls-files; echo SOURCE_DATE_EPOCH) | LC_ALL=C sort)
   [ "$packed" = "$tracked" ] ||
     fail "the tarball does not hold exactly the tracked files: $(echo "$packed" > "$scratch/packed";
       echo "$tracked" | diff "$scratch/packed" - | grep '^[<>]' | head -5)"
-else
-  echo "source package test: not a git checkout, so the tarball's list is not checked"
+  epoch=$(git -C "$source_dir" log -1 --format=%ct)
+  [ "$(tar -xzOf "$tarball" --wildcards '*/SOURCE_DATE_EPOCH')" = "${SOURCE_DATE_EPOCH:-$epoch}" ] ||
+    fail "the tarball carries another time than the last commit's"
 fi
 tar -xzf "$tarball" -C "$scratch"
 source=$(ls -d "$scratch"/shar-*/)
 [ -f "$source/LICENSE" ] || fail "no LICENSE in the tarball"
 find "$source" -name '.git' -o -name 'build*' -type d | grep -q . && fail "build trees in the tarball"
 cd "$source"
-cmake -B build > "$scratch/build.log" 2>&1 && cmake --build build -j > "$scratch/build.log" 2>&1 ||
+cmake -B build "$@" > "$scratch/build.log" 2>&1 && cmake --build build -j > "$scratch/build.log" 2>&1 ||
   { tail -30 "$scratch/build.log" >&2; fail "it does not build"; }
 ctest --test-dir build --no-tests=error -j 4 -E '^Package\.' > "$scratch/test.log" 2>&1 ||
   { tail -30 "$scratch/test.log" >&2; fail "its tests fail"; }
+# The same package from the tarball, without git, as from the checkout.
+(cd build && cpack -G DEB -B "$scratch/there" > "$scratch/cpack.log" 2>&1) &&
+  (cd "$build" && cpack -G DEB -B "$scratch/here" >> "$scratch/cpack.log" 2>&1) ||
+  { cat "$scratch/cpack.log" >&2; fail "cpack failed"; }
+cmp "$scratch"/there/shar_*.deb "$scratch"/here/shar_*.deb ||
+  fail "the package made from the tarball differs from the one made from the checkout"
