@@ -567,6 +567,56 @@ TEST(Faults, ClosedPipeEndsTheProgramQuietly) {
   EXPECT_EQ(run.err.find("Runtime error"), std::string::npos);
 }
 
+// The widest set this CPU runs, as the program names it.
+std::string Widest() {
+  const std::string flags = ReadFile("/proc/cpuinfo");
+  auto has = [&](const std::string& flag) {
+    return flags.find(" " + flag + " ") != std::string::npos ||
+           flags.find(" " + flag + "\n") != std::string::npos;
+  };
+  if (has("avx2") && has("bmi1") && has("popcnt")) return "avx2";
+  return has("sse2") ? "sse2" : "scalar";
+}
+
+TEST(Kernels, ASetNotRunHereIsToldAsAModeStarts) {
+  // Once, first, in either mode, and the value cut so that the line keeps its end; the usage
+  // text and the answers tell nothing, and nothing else changes.
+  ScratchDir dir;
+  WriteFile(dir / "a.txt", "a\r\n");
+  const RunResult plain = RunShar({"a.txt"}, {.directory = dir.path()});
+  const std::string long_name(300, 'k');
+  const std::string widest = Widest();
+  const struct {
+    std::string value;
+    std::string told;
+  } cases[] = {
+      {"bogus", "bogus"},
+      {"AVX2", "AVX2"},
+      {long_name, long_name.substr(0, 255 - 43 - 9 - widest.size() - 2)},
+  };
+  for (const auto& c : cases) {
+    const std::string warning = "shar:  WARNING!  Kernel set not run here: [" + c.told +
+                                "], using " + widest + "\r\n";
+    ASSERT_LE(warning.size(), 255u);
+    RunResult run =
+        RunCommand({"env", "SHAR_KERNELS=" + c.value, SHAR_BINARY, "a.txt"}, {.directory = dir.path()});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, plain.out);
+    EXPECT_EQ(run.err, warning + plain.err) << c.value;
+    RunResult extract =
+        RunCommand({"env", "SHAR_KERNELS=" + c.value, SHAR_BINARY, "-u", "none"}, {.directory = dir.path()});
+    EXPECT_EQ(extract.err, warning + "shar: target files: ") << c.value;
+    for (const char* answer : {"--help", "--version"}) {
+      RunResult told = RunCommand({"env", "SHAR_KERNELS=" + c.value, SHAR_BINARY, answer}, {});
+      EXPECT_EQ(told.err, "") << answer;
+    }
+  }
+  // A set that runs here is taken without a word.
+  RunResult named = RunCommand({"env", "SHAR_KERNELS=scalar", SHAR_BINARY, "a.txt"}, {.directory = dir.path()});
+  EXPECT_EQ(named.err, plain.err);
+  EXPECT_EQ(named.out, plain.out);
+}
+
 class RealShells : public EveryShell {};
 INSTANTIATE_FOR_EVERY_SHELL(RealShells);
 

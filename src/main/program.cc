@@ -6,6 +6,7 @@
 
 #include "reader/archive_reader.h"
 #include "text/fatal_report.h"
+#include "text/kernels.h"
 #include "text/text_helpers.h"
 #include "writer/archive_writer.h"
 
@@ -50,6 +51,21 @@ int Usage(OutputStream& out, int status) {
   return status;
 }
 
+// A kernel set that SHAR_KERNELS names and that does not run here is told once, as a mode
+// starts; the name is cut so that the line keeps its end.
+void WarnOfKernels() {
+  const KernelChoice& choice = StartKernels();
+  if (!choice.refused) return;
+  constexpr std::string_view kWhat = "Kernel set not run here: ";
+  constexpr std::string_view kUsing = ", using ";
+  const std::string_view set = KernelSetName(choice.set);
+  const std::size_t room =
+      kLongestLine - kWarning.size() - kWhat.size() - 2 - kUsing.size() - set.size() - kLineEnd.size();
+  WriteMessage(Join({kWarning, kWhat, Bracketed(choice.name.substr(0, room)).view(), kUsing, set,
+                     kLineEnd})
+                   .view());
+}
+
 }  // namespace
 
 int RunProgram(Shar& shar, const std::vector<std::string>& arguments) {
@@ -73,6 +89,7 @@ int RunProgram(Shar& shar, const std::vector<std::string>& arguments) {
   for (int i = 0; i < argc; ++i)
     shar.args.entries[i] = UpperText(NameText(arguments[i]));
   StrictIO(out, shar.input.Reserve(), Site::kInputMemory);
+  WarnOfKernels();
   IOStatus status = 0;
   if (shar.args.entries[0] == "-U")
     ArchiveReader(shar);

@@ -47,8 +47,9 @@ std::vector<std::string> Arguments(int argc, char** argv);
 bool PrepareProcess();
 // Ends the process with `status`.
 [[noreturn]] void EndProcess(int status);
-// The value of the environment variable `name`, or empty.
-std::string Setting(const char* name);
+// The value of the environment variable `name`, or empty; it takes no memory, and stays while
+// the environment does.
+std::string_view Setting(const char* name);
 #ifdef SHAR_FUZZING
 // What EndProcess throws in the fuzzing build, for the fuzz target to catch.
 struct ProcessEnd {

@@ -73,7 +73,7 @@ void EndProcess(int status) { throw ProcessEnd{status}; }
 void EndProcess(int status) { _exit(status); }
 #endif
 
-std::string Setting(const char* name) {
+std::string_view Setting(const char* name) {
   const char* value = getenv(name);
   return value != nullptr ? value : "";
 }

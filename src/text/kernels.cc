@@ -1,7 +1,5 @@
 #include "text/kernels.h"
 
-#include <string>
-
 #include "platform/platform.h"
 
 // The sets this build has; SHAR_KERNELS_SSE2 and SHAR_KERNELS_AVX2 say which beside the scalar.
@@ -52,18 +50,28 @@ bool KernelsAvailable(KernelSet set) {
 
 namespace {
 
-KernelSet ChooseKernels() {
-  const std::string named = platform::Setting("SHAR_KERNELS");
+unsigned AvailableSets() {
+  unsigned available = 0;
   for (KernelSet set : kWidestFirst)
-    if (named == KernelSetName(set) && KernelsAvailable(set)) return set;
-  for (KernelSet set : kWidestFirst)
-    if (KernelsAvailable(set)) return set;
-  return KernelSet::kScalar;
+    available |= KernelsAvailable(set) ? 1u << static_cast<unsigned>(set) : 0u;
+  return available;
 }
 
-KernelSet g_active = ChooseKernels();
+const KernelChoice g_start = ChooseKernels(platform::Setting("SHAR_KERNELS"), AvailableSets());
+KernelSet g_active = g_start.set;
 
 }  // namespace
+
+KernelChoice ChooseKernels(std::string_view name, unsigned available) {
+  auto runs = [&](KernelSet set) { return (available >> static_cast<unsigned>(set) & 1u) != 0; };
+  for (KernelSet set : kWidestFirst)
+    if (name == KernelSetName(set) && runs(set)) return KernelChoice{set, false, name};
+  for (KernelSet set : kWidestFirst)
+    if (runs(set)) return KernelChoice{set, !name.empty(), name};
+  return KernelChoice{KernelSet::kScalar, !name.empty(), name};
+}
+
+const KernelChoice& StartKernels() { return g_start; }
 
 KernelSet ActiveKernels() { return g_active; }
 

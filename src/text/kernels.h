@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "text/lengths.h"
 
@@ -16,8 +17,19 @@ enum class KernelSet : unsigned char { kScalar, kSse2, kAvx2 };
 
 // Whether this build has the set and this CPU can run it.
 bool KernelsAvailable(KernelSet set);
-// The set in use: the one SHAR_KERNELS names ("scalar", "sse2", "avx2") when it is available,
-// otherwise the widest available.
+
+// The set a name chooses among those available, bit 1 << set for each.
+struct KernelChoice {
+  KernelSet set;
+  bool refused;           // the name is not empty and names no available set
+  std::string_view name;  // the name
+};
+// The set that `name` names exactly ("scalar", "sse2", "avx2") where it is available; else,
+// and refusing any name but an empty one, the widest available.
+KernelChoice ChooseKernels(std::string_view name, unsigned available);
+// The choice made at start from SHAR_KERNELS, which the set in use was at first.
+const KernelChoice& StartKernels();
+// The set in use.
 KernelSet ActiveKernels();
 // From now on the calls go to `set`, which must be available (for tests and measurements).
 void UseKernels(KernelSet set);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "../tests/kernel_sets.h"
@@ -69,14 +68,36 @@ TEST_P(Kernels, CopyAsDosLinesCarriesTheReturnAndKeepsToItsRoom) {
   }
 }
 
-TEST(Kernels, TheWidestSetIsChosen) {
-  // What the CPU runs, the widest first; the scalar set runs anywhere.
-  EXPECT_TRUE(KernelsAvailable(KernelSet::kScalar));
-  const KernelSet widest = KernelsAvailable(KernelSet::kAvx2)   ? KernelSet::kAvx2
-                           : KernelsAvailable(KernelSet::kSse2) ? KernelSet::kSse2
-                                                                : KernelSet::kScalar;
-  if (std::getenv("SHAR_KERNELS") == nullptr) {
-    EXPECT_EQ(ActiveKernels(), widest);
+TEST(Kernels, ANameChoosesASetThatRunsOrIsRefused) {
+  // A set is named exactly, in lower case, and runs only where it is available; anything else
+  // but an empty name is refused for the widest that runs.
+  constexpr unsigned kScalar = 1u << static_cast<unsigned>(KernelSet::kScalar);
+  constexpr unsigned kSse2 = 1u << static_cast<unsigned>(KernelSet::kSse2);
+  constexpr unsigned kAvx2 = 1u << static_cast<unsigned>(KernelSet::kAvx2);
+  const struct {
+    std::string_view name;
+    unsigned available;
+    KernelSet set;
+    bool refused;
+  } cases[] = {
+      {"", kScalar | kSse2 | kAvx2, KernelSet::kAvx2, false},
+      {"", kScalar | kSse2, KernelSet::kSse2, false},
+      {"", kScalar, KernelSet::kScalar, false},
+      {"scalar", kScalar | kSse2 | kAvx2, KernelSet::kScalar, false},
+      {"sse2", kScalar | kSse2 | kAvx2, KernelSet::kSse2, false},
+      {"avx2", kScalar | kSse2 | kAvx2, KernelSet::kAvx2, false},
+      {"avx2", kScalar | kSse2, KernelSet::kSse2, true},
+      {"sse2", kScalar, KernelSet::kScalar, true},
+      {"AVX2", kScalar | kSse2 | kAvx2, KernelSet::kAvx2, true},
+      {"avx512", kScalar | kSse2 | kAvx2, KernelSet::kAvx2, true},
+      {"bogus", kScalar | kSse2, KernelSet::kSse2, true},
+      {" scalar", kScalar | kSse2 | kAvx2, KernelSet::kAvx2, true},
+      {"scalar ", kScalar, KernelSet::kScalar, true},
+  };
+  for (const auto& c : cases) {
+    const KernelChoice choice = ChooseKernels(c.name, c.available);
+    EXPECT_EQ(choice.set, c.set) << c.name << " among " << c.available;
+    EXPECT_EQ(choice.refused, c.refused) << c.name << " among " << c.available;
   }
   EXPECT_STREQ(KernelSetName(KernelSet::kSse2), "sse2");
 }
