@@ -595,16 +595,16 @@ TEST(Kernels, ASetNotRunHereIsToldAsAModeStarts) {
       {long_name, long_name.substr(0, 255 - 43 - 9 - widest.size() - 2)},
   };
   for (const auto& c : cases) {
-    const std::string warning = "shar:  WARNING!  Kernel set not run here: [" + c.told +
-                                "], using " + widest + "\r\n";
+    const std::string warning =
+        "shar:  WARNING!  Kernel set not run here: [" + c.told + "], using " + widest + "\r\n";
     ASSERT_LE(warning.size(), 255u);
-    RunResult run =
-        RunCommand({"env", "SHAR_KERNELS=" + c.value, SHAR_BINARY, "a.txt"}, {.directory = dir.path()});
+    RunResult run = RunCommand({"env", "SHAR_KERNELS=" + c.value, SHAR_BINARY, "a.txt"},
+                               {.directory = dir.path()});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, plain.out);
     EXPECT_EQ(run.err, warning + plain.err) << c.value;
-    RunResult extract =
-        RunCommand({"env", "SHAR_KERNELS=" + c.value, SHAR_BINARY, "-u", "none"}, {.directory = dir.path()});
+    RunResult extract = RunCommand({"env", "SHAR_KERNELS=" + c.value, SHAR_BINARY, "-u", "none"},
+                                   {.directory = dir.path()});
     EXPECT_EQ(extract.err, warning + "shar: target files: ") << c.value;
     for (const char* answer : {"--help", "--version"}) {
       RunResult told = RunCommand({"env", "SHAR_KERNELS=" + c.value, SHAR_BINARY, answer}, {});
@@ -612,7 +612,8 @@ TEST(Kernels, ASetNotRunHereIsToldAsAModeStarts) {
     }
   }
   // A set that runs here is taken without a word.
-  RunResult named = RunCommand({"env", "SHAR_KERNELS=scalar", SHAR_BINARY, "a.txt"}, {.directory = dir.path()});
+  RunResult named =
+      RunCommand({"env", "SHAR_KERNELS=scalar", SHAR_BINARY, "a.txt"}, {.directory = dir.path()});
   EXPECT_EQ(named.err, plain.err);
   EXPECT_EQ(named.out, plain.out);
 }
@@ -641,7 +642,9 @@ TEST_P(RealShells, RecreateEveryFile) {
 // The shells that read a locale's characters, which a broken one stops or spins.
 class CharacterShells : public EveryShell {};
 INSTANTIATE_TEST_SUITE_P(Each, CharacterShells, testing::Values("ksh", "yash"),
-                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+                         [](const testing::TestParamInfo<std::string>& info) {
+                           return info.param;
+                         });
 
 TEST_P(CharacterShells, ACutLeavesNoCharacterBroken) {
   // A line cut inside a UTF-8 character would make the archive invalid UTF-8: ksh93 then

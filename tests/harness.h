@@ -114,11 +114,10 @@ class EveryShell : public testing::TestWithParam<std::string> {
   void SetUp() override { REQUIRE_TOOL(GetParam()); }
   std::vector<std::string> shell() const { return ShellCommand(GetParam()); }
 };
-#define INSTANTIATE_FOR_EVERY_SHELL(suite)                                    \
-  INSTANTIATE_TEST_SUITE_P(Each, suite, testing::ValuesIn(kShells),           \
-                           [](const testing::TestParamInfo<std::string>& info) { \
-                             return info.param;                                \
-                           })
+#define INSTANTIATE_FOR_EVERY_SHELL(suite)     \
+  INSTANTIATE_TEST_SUITE_P(                    \
+      Each, suite, testing::ValuesIn(kShells), \
+      [](const testing::TestParamInfo<std::string>& info) { return info.param; })
 
 // Runs `archive` as a script with `shell` in a new directory: what it printed, and the files
 // it made there.

@@ -18,10 +18,9 @@ namespace {
 using namespace std::string_literals;
 
 // The report's locations where memory or the system's handles run short.
-const std::set<std::string> kMemoryPlaces = {"0000:0023", "0000:0041", "0000:01A0",
-                                             "00A4:0091", "00A4:0052", "011C:0027",
-                                             "011C:0140", "01E7:0062", "01E7:0205",
-                                             "01E7:01F0"};
+const std::set<std::string> kMemoryPlaces = {"0000:0023", "0000:0041", "0000:01A0", "00A4:0091",
+                                             "00A4:0052", "011C:0027", "011C:0140", "01E7:0062",
+                                             "01E7:0205", "01E7:01F0"};
 
 // The location of a run's fatal report with `status`, which must end both standard error and
 // the archive; empty when there is none.
@@ -87,7 +86,8 @@ RunResult RunMode(const Mode& mode, RunOptions options) {
 }
 
 TEST(Machine, MemoryThatRunsOutIsTheProgramsOwnReport) {
-  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer's allocator is not the one the library fails";
+  if (kAddressSanitizer)
+    GTEST_SKIP() << "the sanitizer's allocator is not the one the library fails";
   // Each allocation in turn fails, and every one after it (memory that stays short), or that
   // one alone (memory short for a moment): the run is whole, or ends with error 203 at a place
   // of its own, never with an abort.
@@ -101,8 +101,8 @@ TEST(Machine, MemoryThatRunsOutIsTheProgramsOwnReport) {
         RunOptions options;
         (only ? options.fail_allocation : options.fail_allocations_from) = n;
         const RunResult run = RunMode(mode, options);
-        const std::string label = mode.name + (only ? ", allocation " : ", allocations from ") +
-                                  std::to_string(n);
+        const std::string label =
+            mode.name + (only ? ", allocation " : ", allocations from ") + std::to_string(n);
         if (run.status == 0) {
           EXPECT_TRUE(run.out == whole.out) << label;
           EXPECT_TRUE(run.err == whole.err) << label;
@@ -121,7 +121,8 @@ TEST(Machine, MemoryThatRunsOutIsTheProgramsOwnReport) {
 }
 
 TEST(Machine, ThreadsAreNeverTheReasonARunFails) {
-  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer's allocator is not the one the library fails";
+  if (kAddressSanitizer)
+    GTEST_SKIP() << "the sanitizer's allocator is not the one the library fails";
   // Threads that cannot start, or start and find no memory: the program's own thread does their
   // work after them, the words of the ranges of a large file included, and nothing is dropped.
   ScratchDir dir;
@@ -219,8 +220,8 @@ TEST(Machine, DescriptorsThatRunShortPassNoFileOver) {
   }
   // A table that stays full: the files read whole, the first reading passes over the rest, and
   // the copy meets the fault at the first of them.
-  RunResult full = RunShar({"*.txt"}, {.directory = dir.path(), .table_full_from_open = 1500,
-                                      .table_full_opens = -1});
+  RunResult full = RunShar(
+      {"*.txt"}, {.directory = dir.path(), .table_full_from_open = 1500, .table_full_opens = -1});
   EXPECT_EQ(full.status, platform::kTooManyOpenFiles);
   EXPECT_EQ(ReportPlace(full, platform::kTooManyOpenFiles), "011C:012E") << Tail(full.err);
 }
@@ -234,8 +235,8 @@ TEST(Machine, KeptTextsTakeBoundedMemory) {
     text += "a line of a file of four hundred thousand bytes\r\n";
   for (int i = 0; i < 100; ++i)
     WriteFile(dir / ("k" + std::to_string(100 + i) + ".txt"), text);
-  const RunResult run =
-      RunShar({"*.txt"}, {.directory = dir.path(), .stdout_path = "/dev/null", .measure_memory = true});
+  const RunResult run = RunShar(
+      {"*.txt"}, {.directory = dir.path(), .stdout_path = "/dev/null", .measure_memory = true});
   EXPECT_EQ(run.status, 0);
   EXPECT_LT(run.peak_kib, 16 * 1024);
 }

@@ -107,8 +107,8 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attribute
 // The program's main function starts the counts.
 extern "C" int __libc_start_main(MainFunction main, int argc, char** argv, void (*init)(),
                                  void (*fini)(), void (*loader_fini)(), void* stack_end) {
-  using StartFunction = int (*)(MainFunction, int, char**, void (*)(), void (*)(), void (*)(),
-                                void*);
+  using StartFunction =
+      int (*)(MainFunction, int, char**, void (*)(), void (*)(), void (*)(), void*);
   StartFunction real = reinterpret_cast<StartFunction>(dlsym(RTLD_NEXT, "__libc_start_main"));
   g_main = main;
   return real(CountedMain, argc, argv, init, fini, loader_fini, stack_end);

@@ -168,7 +168,8 @@ rlim_t OpenDescriptors(rlim_t limit) {
     while (const dirent* entry = readdir(dir)) {
       char* end = nullptr;
       const unsigned long fd = std::strtoul(entry->d_name, &end, 10);
-      open += *end == '\0' && end != entry->d_name && fd < limit && fd != static_cast<unsigned>(own);
+      open +=
+          *end == '\0' && end != entry->d_name && fd < limit && fd != static_cast<unsigned>(own);
     }
     closedir(dir);
     return open;

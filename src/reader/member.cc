@@ -31,7 +31,8 @@ void ExtractMember(Reader& reader) {
   if (member.write) {
     platform::File file;
     platform::Status lookup = 0;
-    const platform::Status status = CreateMember(reader.directory, member.name.view(), file, lookup);
+    const platform::Status status =
+        CreateMember(reader.directory, member.name.view(), file, lookup);
     StrictIO(reader.out, lookup, Site::kMemberLookup);
     if (status != 0) {
       reader.ReportError(Join({"Create error: ", Bracketed(member.name.view()).view()}).view());

@@ -65,7 +65,8 @@ void FatalError(OutputStream& standard_output, IOStatus status, Site site) {
   standard_output.Flush();
   char number[8];
   std::snprintf(number, sizeof number, "%03d", status);
-  LineText report = Join({"Runtime error ", number, " at ", SiteLocation(site).view(), ".", kLineEnd});
+  LineText report =
+      Join({"Runtime error ", number, " at ", SiteLocation(site).view(), ".", kLineEnd});
   // Standard output holds the report as on DOS; when that is a file or a pipe, or cannot
   // take it, the user sees it on the standard error handle too.
   platform::File output = platform::StandardOutput();

@@ -58,8 +58,8 @@ TEST_P(Kernels, CopyAsDosLinesCarriesTheReturnAndKeepsToItsRoom) {
         std::size_t written = CopyAsDosLines(bytes.data(), cut, out.data(), return_before);
         EXPECT_EQ(return_before, cut > 0 && bytes[cut - 1] == '\r') << n << " cut at " << cut;
         written += CopyAsDosLines(bytes.data() + cut, n - cut, out.data() + written, return_before);
-        ASSERT_EQ(out.substr(0, written), expected) << testing::PrintToString(pattern) << ", "
-                                                     << n << " bytes cut at " << cut;
+        ASSERT_EQ(out.substr(0, written), expected)
+            << testing::PrintToString(pattern) << ", " << n << " bytes cut at " << cut;
         EXPECT_EQ(return_before, n > 0 && bytes[n - 1] == '\r');
         ASSERT_EQ(out.substr(2 * n), std::string(64, kUntouched))
             << testing::PrintToString(pattern) << ", " << n << " bytes cut at " << cut;

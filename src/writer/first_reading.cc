@@ -77,9 +77,9 @@ struct Reading {
   std::vector<bool> ranged;  // for each file: it is read in ranges
   // Each written only by the task that reads the range or the file: a range; a file's entry
   // of `again` and its slot of `keep` (but for the slot's held handle, under `held_lock`).
-  std::vector<Range> ranges;          // in list order, each file's in order
-  std::vector<unsigned char> again;   // for each file: to be read after the join
-  std::atomic<std::size_t> next{0};   // the next task to take
+  std::vector<Range> ranges;         // in list order, each file's in order
+  std::vector<unsigned char> again;  // for each file: to be read after the join
+  std::atomic<std::size_t> next{0};  // the next task to take
   std::atomic<bool> short_of_handles{false};
   // Under `words_lock`.
   std::mutex words_lock;

@@ -101,8 +101,9 @@ TEST(ChooseDelimiter, ManyFilesOverThreads) {
   const FileList files = ListFiles(dir, contents);
   for (unsigned threads : {1, 4, 8})
     for (int run = 0; run < 3; ++run)
-      EXPECT_EQ(WordText(ChooseDelimiter(files, nullptr, {ReadingShape{}.range_size, threads})).view(),
-                "SHAR_EOF_1000")
+      EXPECT_EQ(
+          WordText(ChooseDelimiter(files, nullptr, {ReadingShape{}.range_size, threads})).view(),
+          "SHAR_EOF_1000")
           << threads << " threads";
 }
 

@@ -1,0 +1,21 @@
+#!/bin/sh
+# zip_test.sh BUILD: the Windows zip holds shar.exe, the README and the license, and is made the
+# same twice, a while apart and with shar.exe touched between.
+set -eu
+build=$1
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/shar-zip-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+fail() { echo "zip test: $*" >&2; exit 1; }
+command -v zip > /dev/null || { echo "zip test: zip is not installed"; exit 77; }
+cmake --build "$build" --target zip > "$scratch/log" 2>&1 || { cat "$scratch/log" >&2; fail "no zip"; }
+zip=$(ls "$build"/shar-*-win64.zip)
+cp "$zip" "$scratch/first.zip"
+sleep 1
+touch "$build/shar.exe"
+cmake --build "$build" --target zip > "$scratch/log" 2>&1 || { cat "$scratch/log" >&2; fail "no zip"; }
+cmp "$zip" "$scratch/first.zip" || fail "two zips of one build differ"
+listed=$(cd "$scratch" && mkdir out && cd out && cmake -E tar xf "$zip" && find . -type f | sort)
+top=$(basename "$zip" .zip)
+[ "$listed" = "./$top/LICENSE
+./$top/README.md
+./$top/shar.exe" ] || fail "the zip holds: $listed"
