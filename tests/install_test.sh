@@ -11,13 +11,8 @@ build=$2
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/shar-install-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "install test: $*" >&2; exit 1; }
-need() {
-  command -v "$1" > /dev/null 2>&1 && return 0
-  case ${SHAR_REQUIRE_TOOLS:-0} in
-    0 | '') echo "install test: $1 is not installed"; exit 77 ;;
-  esac
-  fail "$1 is not installed, and SHAR_REQUIRE_TOOLS asks for every tool"
-}
+label="install test"
+. "$(dirname "$0")/need_tool.sh"
 expected='./bin/shar
 ./share/bash-completion/completions/shar
 ./share/doc/shar/changelog.gz

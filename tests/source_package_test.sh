@@ -14,13 +14,8 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/shar-source-XXXXXX")
 chmod 755 "$scratch"
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "source package test: $*" >&2; exit 1; }
-need() {
-  command -v "$1" > /dev/null 2>&1 && return 0
-  case ${SHAR_REQUIRE_TOOLS:-0} in
-    0 | '') echo "source package test: $1 is not installed"; exit 77 ;;
-  esac
-  fail "$1 is not installed, and SHAR_REQUIRE_TOOLS asks for every tool"
-}
+label="source package test"
+. "$(dirname "$0")/need_tool.sh"
 need git
 need dpkg-shlibdeps
 

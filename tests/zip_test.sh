@@ -6,7 +6,9 @@ build=$1
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/shar-zip-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "zip test: $*" >&2; exit 1; }
-command -v zip > /dev/null || { echo "zip test: zip is not installed"; exit 77; }
+label="zip test"
+. "$(dirname "$0")/need_tool.sh"
+need zip
 cmake --build "$build" --target zip > "$scratch/log" 2>&1 || { cat "$scratch/log" >&2; fail "no zip"; }
 zip=$(ls "$build"/shar-*-win64.zip)
 cp "$zip" "$scratch/first.zip"
