@@ -59,8 +59,8 @@ void WarnOfKernels() {
   constexpr std::string_view kWhat = "Kernel set not run here: ";
   constexpr std::string_view kUsing = ", using ";
   const std::string_view set = KernelSetName(choice.set);
-  const std::size_t room = kLongestLine - kWarning.size() - kWhat.size() - 2 - kUsing.size() -
-                           set.size() - kLineEnd.size();
+  const std::size_t room =
+      kLongestLine - Join({kWarning, kWhat, "[]", kUsing, set, kLineEnd}).size();
   WriteMessage(
       Join({kWarning, kWhat, Bracketed(choice.name.substr(0, room)).view(), kUsing, set, kLineEnd})
           .view());
