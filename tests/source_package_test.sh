@@ -7,8 +7,10 @@
 set -eu
 build=$1
 source_dir=$2
-# The tarball is built as the build here is, so that their packages can be compared.
-shift 2
+# Whether the packages are compared: a sanitized build names its sources in the binary.
+compare=$3
+# The tarball is built as the build here is.
+shift 3
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/shar-source-XXXXXX")
 # Tests run the program as an ordinary user too, who must reach it.
 chmod 755 "$scratch"
@@ -46,6 +48,7 @@ cmake -B build "$@" > "$scratch/build.log" 2>&1 && cmake --build build -j > "$sc
 ctest --test-dir build --no-tests=error -j 4 -E '^Package\.' > "$scratch/test.log" 2>&1 ||
   { tail -30 "$scratch/test.log" >&2; fail "its tests fail"; }
 # The same package from the tarball, without git, as from the checkout.
+[ "$compare" = 1 ] || exit 0
 (cd build && cpack -G DEB -B "$scratch/there" > "$scratch/cpack.log" 2>&1) &&
   (cd "$build" && cpack -G DEB -B "$scratch/here" >> "$scratch/cpack.log" 2>&1) ||
   { cat "$scratch/cpack.log" >&2; fail "cpack failed"; }
