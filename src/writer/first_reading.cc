@@ -328,7 +328,8 @@ void Plan(Reading& reading, bool memory_to_spare) {
   if (memory_to_spare) keep->texts.reset(new (std::nothrow) char[room]);
   std::size_t unkept = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (!keep->texts) keep->files[i].size = 0;
+    // Without the room, no slot points into it.
+    if (!keep->texts) keep->files[i] = KeptText{};
     unkept += !reading.ranged[i] && keep->files[i].size == 0;
   }
   reading.spare_handles = platform::ReserveHandles(unkept, kHandlesKeptBack);
