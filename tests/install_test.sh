@@ -10,7 +10,6 @@ what=$1
 build=$2
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/shar-install-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-fail() { echo "install test: $*" >&2; exit 1; }
 label="install test"
 . "$(dirname "$0")/need_tool.sh"
 expected='./bin/shar

@@ -15,7 +15,6 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/shar-source-XXXXXX")
 # Tests run the program as an ordinary user too, who must reach it.
 chmod 755 "$scratch"
 trap 'rm -rf "$scratch"' EXIT
-fail() { echo "source package test: $*" >&2; exit 1; }
 label="source package test"
 . "$(dirname "$0")/need_tool.sh"
 need git

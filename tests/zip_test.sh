@@ -5,7 +5,6 @@ set -eu
 build=$1
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/shar-zip-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-fail() { echo "zip test: $*" >&2; exit 1; }
 label="zip test"
 . "$(dirname "$0")/need_tool.sh"
 need zip
