@@ -41,6 +41,13 @@ bool AllocationFails() {
   return (from != 0 && number >= from) || number == only || (threads && OnAThread());
 }
 
+// Whether the allocation being made fails, as it then does: with ENOMEM.
+bool Refused() {
+  if (!AllocationFails()) return false;
+  errno = ENOMEM;
+  return true;
+}
+
 using MainFunction = int (*)(int, char**, char**);
 MainFunction g_main = nullptr;
 
@@ -57,34 +64,22 @@ extern "C" void* __libc_realloc(void*, size_t);
 extern "C" void* __libc_memalign(size_t, size_t);
 
 extern "C" void* malloc(size_t size) {
-  if (AllocationFails()) {
-    errno = ENOMEM;
-    return nullptr;
-  }
+  if (Refused()) return nullptr;
   return __libc_malloc(size);
 }
 
 extern "C" void* calloc(size_t count, size_t size) {
-  if (AllocationFails()) {
-    errno = ENOMEM;
-    return nullptr;
-  }
+  if (Refused()) return nullptr;
   return __libc_calloc(count, size);
 }
 
 extern "C" void* realloc(void* old, size_t size) {
-  if (AllocationFails()) {
-    errno = ENOMEM;
-    return nullptr;
-  }
+  if (Refused()) return nullptr;
   return __libc_realloc(old, size);
 }
 
 extern "C" void* aligned_alloc(size_t alignment, size_t size) {
-  if (AllocationFails()) {
-    errno = ENOMEM;
-    return nullptr;
-  }
+  if (Refused()) return nullptr;
   return __libc_memalign(alignment, size);
 }
 
