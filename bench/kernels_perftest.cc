@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "text/kernels.h"
-#include "text/line_splitter.h"
+#include "lines/kernels.h"
+#include "lines/line_splitter.h"
 
 namespace {
 

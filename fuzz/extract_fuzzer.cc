@@ -113,9 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int home = open(".", O_RDONLY | O_DIRECTORY);
   if (home < 0 || chdir(g_work.c_str()) != 0) Broken("chdir");
   {
-    Shar shar;
+    RunState run;
     try {
-      RunProgram(shar, {"-u", "IN"});
+      RunProgram(run, {"-u", "IN"});
     } catch (const platform::ProcessEnd&) {
     }
   }

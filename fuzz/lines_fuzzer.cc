@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "lines/kernels.h"
+#include "streams/input_stream.h"
+#include "streams/output_stream.h"
 #include "tests/line_model.h"
 #include "tests/split_lines.h"
-#include "text/input_stream.h"
-#include "text/kernels.h"
-#include "text/output_stream.h"
 #include "text/text_helpers.h"
 #include "writer/first_reading.h"
 #include "writer/member_body.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "streams/streams.h"
 #include "tests/harness.h"
 #include "tests/scratch.h"
-#include "text/streams.h"
 
 namespace {
 

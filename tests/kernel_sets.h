@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "text/kernels.h"
+#include "lines/kernels.h"
 
 class KernelSets : public testing::TestWithParam<KernelSet> {
  protected:

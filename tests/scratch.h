@@ -1,5 +1,5 @@
 // A temporary directory for one test, removed with everything in it at the end; and small
-// helpers to put files into it and read them back.
+// helpers to work in it, put files into it and read them back.
 #ifndef SHAR_TESTS_SCRATCH_H_
 #define SHAR_TESTS_SCRATCH_H_
 
@@ -39,6 +39,18 @@ class ScratchDir {
 
  private:
   std::filesystem::path path_;
+};
+
+// Runs a test inside `dir` and goes back afterwards.
+class InDirectory {
+ public:
+  explicit InDirectory(const std::filesystem::path& dir) : saved_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~InDirectory() { std::filesystem::current_path(saved_); }
+
+ private:
+  std::filesystem::path saved_;
 };
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {

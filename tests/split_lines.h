@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "line_model.h"
-#include "text/line_splitter.h"
+#include "lines/line_splitter.h"
 
 struct SplitResult {
   std::vector<ModelLine> lines;

@@ -1,5 +1,5 @@
 // The DOS rules for names over the host's directories: paths found without regard to case,
-// wildcard searches, and the current directory where extract mode makes its members.
+// and wildcard searches.
 #ifndef SHAR_FILELIST_DOS_NAMES_H_
 #define SHAR_FILELIST_DOS_NAMES_H_
 
@@ -52,45 +52,16 @@ platform::Status SearchNext(DirectorySearch& search, SearchResult& result);
 // stands or upper-cased.
 bool WildcardMatch(std::string_view pattern, std::string_view disk);
 
-// Names under their folded forms (UpperText): for each form the smallest name that has it, in
-// a few bytes a name however many there are.
-struct FoldedNames {
-  std::string bytes;                 // the names, each after a byte that gives its length
-  std::vector<std::uint32_t> slots;  // where a name starts in `bytes` (never 0), or 0: none
-  std::size_t count = 0;
+// Calls `take` with each name of a listing that platform::ListNames made.
+template <typename Take>
+void EachName(std::string_view listed, Take take) {
+  for (std::size_t end; (end = listed.find('\0')) != std::string_view::npos;) {
+    take(listed.substr(0, end));
+    listed.remove_prefix(end + 1);
+  }
+}
 
-  void Clear();
-  // Adds a name of at most 255 bytes; a longer one is no name of a file and is passed over.
-  void Add(std::string_view name);
-  // The smallest name whose folded form is `folded`, or empty when there is none.
-  std::string_view Find(std::string_view folded) const;
-
- private:
-  std::size_t Slot(std::string_view folded) const;
-  void Grow();
-};
-
-// The current directory, where extract mode creates its member files. It remembers the names
-// the directory holds so that looking a name up without regard to case costs no listing of
-// the whole directory per file, and lists it again whenever it changed behind its back.
-struct WorkingDirectory {
-  bool loaded = false;
-  platform::DirectoryStamp stamp;
-  FoldedNames names;
-  // The name that the last probe found absent right after looking at the directory: its
-  // creation, which comes next, needs no second look.
-  std::string absent;
-};
-
-// Sets `exists` to whether the member file `name` (a DOS name without directory), found
-// without regard to case, could be opened for reading and writing. Nothing is opened. Answers
-// 0, or the fault of a listing of the directory that failed (see SearchFirst): then nothing
-// is known.
-platform::Status ProbeMember(WorkingDirectory& directory, std::string_view name, bool& exists);
-// Creates the member file `name` for writing; never opens, truncates or follows anything that
-// exists under that name in any case. A listing of the directory that failed is answered, and
-// set in `lookup` too, so that it can be told from a file that cannot be created.
-platform::Status CreateMember(WorkingDirectory& directory, std::string_view name,
-                              platform::File& file, platform::Status& lookup);
+// A host path cannot carry a NUL byte: the system would name another file.
+inline bool HoldsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
 
 #endif  // SHAR_FILELIST_DOS_NAMES_H_

@@ -3,7 +3,7 @@
 #include <new>
 #include <vector>
 
-#include "text/fatal_report.h"
+#include "streams/fatal_report.h"
 #include "text/text_helpers.h"
 
 namespace {

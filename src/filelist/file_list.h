@@ -10,8 +10,8 @@
 
 #include "filelist/arg_table.h"
 #include "filelist/dos_names.h"
+#include "streams/output_stream.h"
 #include "text/bounded_text.h"
-#include "text/output_stream.h"
 
 // One listed file, in a few bytes: its name stands in the list's names, and its directories
 // are those of the argument that matched it.

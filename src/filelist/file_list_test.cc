@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "../tests/sanitizer.h"
-#include "../tests/scratch.h"
+#include "tests/sanitizer.h"
+#include "tests/scratch.h"
 
 namespace {
 

@@ -6,17 +6,17 @@
 
 #include "main/program.h"
 #include "platform/platform.h"
-#include "text/fatal_report.h"
+#include "streams/fatal_report.h"
 
 int main(int argc, char** argv) {
   const bool output_closed = platform::PrepareProcess();
-  Shar shar;
-  shar.output_closed = output_closed;
+  RunState run;
+  run.output_closed = output_closed;
   std::vector<std::string> arguments;
   try {
     arguments = platform::Arguments(argc, argv);
   } catch (const std::bad_alloc&) {
-    FatalError(shar.standard_output, kOutOfMemory, Site::kArgumentMemory);
+    FatalError(run.standard_output, kOutOfMemory, Site::kArgumentMemory);
   }
-  return RunProgram(shar, arguments);
+  return RunProgram(run, arguments);
 }

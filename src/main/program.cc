@@ -4,9 +4,9 @@
 #include <span>
 #include <string_view>
 
+#include "lines/kernels.h"
 #include "reader/archive_reader.h"
-#include "text/fatal_report.h"
-#include "text/kernels.h"
+#include "streams/fatal_report.h"
 #include "text/text_helpers.h"
 #include "writer/archive_writer.h"
 
@@ -68,12 +68,12 @@ void WarnOfKernels() {
 
 }  // namespace
 
-int RunProgram(Shar& shar, const std::vector<std::string>& arguments) {
-  OutputStream& out = shar.standard_output;
+int RunProgram(RunState& run, const std::vector<std::string>& arguments) {
+  OutputStream& out = run.standard_output;
   StrictIO(out, out.Attach(platform::StandardOutput()), Site::kOutputMemory);
   // It stands on the null device now, so that no file takes its place; nothing written there
   // may be lost without a word.
-  if (shar.output_closed) out.RefuseWrites(platform::kInvalidHandle);
+  if (run.output_closed) out.RefuseWrites(platform::kInvalidHandle);
   const int argc = static_cast<int>(std::min<std::size_t>(arguments.size(), kMaxArguments + 1));
   if (argc == 0 || argc > kMaxArguments) return Usage(out, 1);
   // What a user of any Linux tool asks first, alone and exactly as typed, is answered; in any
@@ -84,17 +84,17 @@ int RunProgram(Shar& shar, const std::vector<std::string>& arguments) {
     StrictIO(out, out.Flush(), Site::kFinalFlush);
     return 0;
   }
-  shar.args = ArgTable{};
-  shar.args.count = argc;
+  run.args = ArgTable{};
+  run.args.count = argc;
   for (int i = 0; i < argc; ++i)
-    shar.args.entries[i] = UpperText(NameText(arguments[i]));
-  StrictIO(out, shar.input.Reserve(), Site::kInputMemory);
+    run.args.entries[i] = UpperText(NameText(arguments[i]));
+  StrictIO(out, run.input.Reserve(), Site::kInputMemory);
   WarnOfKernels();
   IOStatus status = 0;
-  if (shar.args.entries[0] == "-U")
-    ArchiveReader(shar);
+  if (run.args.entries[0] == "-U")
+    ArchiveReader(run);
   else
-    status = ArchiveWriter(shar);
+    status = ArchiveWriter(run);
   StrictIO(out, out.Flush(), Site::kFinalFlush);
   return status;
 }

@@ -15,8 +15,8 @@
 #include <unistd.h>
 #endif
 
-#include "../tests/sanitizer.h"
-#include "../tests/scratch.h"
+#include "tests/sanitizer.h"
+#include "tests/scratch.h"
 
 namespace {
 

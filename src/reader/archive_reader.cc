@@ -4,7 +4,7 @@
 
 #include "reader/command_interpreter.h"
 #include "reader/reader_state.h"
-#include "text/fatal_report.h"
+#include "streams/fatal_report.h"
 #include "text/text_helpers.h"
 
 namespace {
@@ -40,15 +40,15 @@ void RewriteArchiveNames(ArgTable& args) {
 
 }  // namespace
 
-void ArchiveReader(Shar& shar) {
-  RewriteArchiveNames(shar.args);
-  BuildFileList(shar.args, shar.files, shar.standard_output);
-  ReportTargets(shar.files);
-  Reader reader(shar);
+void ArchiveReader(RunState& run) {
+  RewriteArchiveNames(run.args);
+  BuildFileList(run.args, run.files, run.standard_output);
+  ReportTargets(run.files);
+  Reader reader(run);
   try {
-    for (const FileEntry& entry : shar.files.entries)
-      ProcessArchive(reader, shar.files, entry);
+    for (const FileEntry& entry : run.files.entries)
+      ProcessArchive(reader, run.files, entry);
   } catch (const std::bad_alloc&) {
-    FatalError(shar.standard_output, kOutOfMemory, Site::kArchiveMemory);
+    FatalError(run.standard_output, kOutOfMemory, Site::kArchiveMemory);
   }
 }

@@ -1,6 +1,6 @@
 #include "reader/member.h"
 
-#include "text/fatal_report.h"
+#include "streams/fatal_report.h"
 #include "text/text_helpers.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "reader/reader_state.h"
 
-#include "text/fatal_report.h"
+#include "streams/fatal_report.h"
 #include "text/text_helpers.h"
 
 bool StartsWithMark(std::string_view line) {

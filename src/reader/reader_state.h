@@ -5,18 +5,18 @@
 
 #include <string_view>
 
-#include "filelist/dos_names.h"
-#include "filelist/run_state.h"
+#include "reader/working_directory.h"
+#include "run/run_state.h"
+#include "streams/input_stream.h"
+#include "streams/output_stream.h"
 #include "text/bounded_text.h"
-#include "text/input_stream.h"
-#include "text/output_stream.h"
 
 // Whether `line` starts with "#" or ":": the first such line of an archive starts its
 // commands, and every later one is a comment.
 bool StartsWithMark(std::string_view line);
 
 struct Reader {
-  explicit Reader(Shar& shar) : out(shar.standard_output), input(shar.input) {}
+  explicit Reader(RunState& run) : out(run.standard_output), input(run.input) {}
 
   // Sets `line` to the next archive line, or to empty with `at_end` set at the end.
   void ReadArchiveLine();

@@ -8,6 +8,10 @@ void UpperBytes(std::string_view text, char* out) {
   std::transform(text.begin(), text.end(), out, UpperByte);
 }
 
+bool IsFolded(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return UpperByte(c) == c; });
+}
+
 bool FoldedEqual(std::string_view disk, std::string_view wanted) {
   return disk.size() == wanted.size() &&
          std::equal(disk.begin(), disk.end(), wanted.begin(),

@@ -7,6 +7,8 @@
 
 #include "text/bounded_text.h"
 
+// The least byte that upper-casing lowers, and by how much.
+constexpr unsigned char kFirstLowered = 97, kLoweredBy = 32;
 // Lowers every byte of 97 or more by 32 (so "a".."z" become "A".."Z", "{" becomes "[" and
 // 128..255 become 96..223); other bytes stay. The result has the size of the input.
 template <std::size_t Max>
@@ -14,10 +16,12 @@ BoundedText<Max> UpperText(const BoundedText<Max>& text);
 // The same for one byte.
 inline char UpperByte(char c) {
   unsigned char code = static_cast<unsigned char>(c);
-  return static_cast<char>(code >= 97 ? code - 32 : code);
+  return static_cast<char>(code >= kFirstLowered ? code - kLoweredBy : code);
 }
 // The same on a raw view, writing into `out` (which must hold text.size() bytes).
 void UpperBytes(std::string_view text, char* out);
+// Whether UpperText leaves `text` as it is.
+bool IsFolded(std::string_view text);
 // Whether UpperText of `disk` equals `wanted` (which is already upper-cased).
 bool FoldedEqual(std::string_view disk, std::string_view wanted);
 

@@ -5,7 +5,7 @@
 #include <new>
 #include <utility>
 
-#include "text/fatal_report.h"
+#include "streams/fatal_report.h"
 #include "text/text_helpers.h"
 #include "writer/first_reading.h"
 #include "writer/member_body.h"
@@ -76,19 +76,19 @@ void WriteWarnings(const std::string& path, const BodyCopy& copy, bool text_afte
 // inside it: at a read error, or at a line that became the word after it was chosen, which
 // ends the archive the same way so that a shell running it stays inside the here-document.
 // A file whose text `kept` holds is not read again, and one it holds open is not opened again.
-bool WriteMember(Shar& shar, std::size_t i, std::int64_t word, KeptTexts& kept) {
-  OutputStream& out = shar.standard_output;
-  InputStream& input = shar.input;
-  const FileEntry& entry = shar.files.entries[i];
+bool WriteMember(RunState& run, std::size_t i, std::int64_t word, KeptTexts& kept) {
+  OutputStream& out = run.standard_output;
+  InputStream& input = run.input;
+  const FileEntry& entry = run.files.entries[i];
   KeptText& text = kept.files[i];
-  std::string path = EntryPath(shar.files, entry);
+  std::string path = EntryPath(run.files, entry);
   WriteMessage(Join({"shar: adding ", path, kLineEnd}).view());
   if (!text.kept) {
     IOStatus status = text.open.is_open() ? input.Adopt(std::move(text.open))
-                                          : input.Open(EntryHostPath(shar.files, entry));
+                                          : input.Open(EntryHostPath(run.files, entry));
     StrictIO(out, status, Site::kMemberOpen);
   }
-  WriteCommand(out, EntryName(shar.files, entry), word);
+  WriteCommand(out, EntryName(run.files, entry), word);
   BodyCopy copy(&out, word);
   std::string_view bytes(kept.texts.get() + text.at, text.size);
   bool text_after_ctrl_z = text.text_after_ctrl_z;
@@ -126,14 +126,14 @@ std::string ShellWord(std::string_view name) {
   return quoted + "'";
 }
 
-IOStatus ArchiveWriter(Shar& shar) {
-  OutputStream& out = shar.standard_output;
+IOStatus ArchiveWriter(RunState& run) {
+  OutputStream& out = run.standard_output;
   // The archive is no member of itself, which would grow as it is read.
   platform::FileIdentity archive;
   const bool on_disk = platform::IdentifyFile(out.file, archive);
   std::vector<std::string> left_out =
-      BuildFileList(shar.args, shar.files, out, on_disk ? &archive : nullptr);
-  ReportTargets(shar.files);
+      BuildFileList(run.args, run.files, out, on_disk ? &archive : nullptr);
+  ReportTargets(run.files);
   for (const std::string& path : left_out)
     Warn("Archive itself left out: ", path);
   // The word is chosen before the first byte of the archive is written, so that the archive
@@ -141,15 +141,15 @@ IOStatus ArchiveWriter(Shar& shar) {
   KeptTexts kept;
   std::int64_t word = 0;
   try {
-    word = ChooseDelimiter(shar.files, &kept);
+    word = ChooseDelimiter(run.files, &kept);
   } catch (const std::bad_alloc&) {
     FatalError(out, kOutOfMemory, Site::kReadingMemory);
   }
-  WriteHead(out, shar.files);
-  for (std::size_t i = 0; i < shar.files.entries.size(); ++i) {
+  WriteHead(out, run.files);
+  for (std::size_t i = 0; i < run.files.entries.size(); ++i) {
     bool whole = false;
     try {
-      whole = WriteMember(shar, i, word, kept);
+      whole = WriteMember(run, i, word, kept);
     } catch (const std::bad_alloc&) {
       FatalError(out, kOutOfMemory, Site::kMemberMemory);
     }

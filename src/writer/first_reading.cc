@@ -11,9 +11,9 @@
 #include <system_error>
 #include <thread>
 
+#include "lines/kernels.h"
 #include "platform/platform.h"
-#include "text/kernels.h"
-#include "text/streams.h"
+#include "streams/streams.h"
 #include "writer/word_search.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "../tests/scratch.h"
-#include "text/streams.h"
+#include "streams/streams.h"
+#include "tests/scratch.h"
 #include "writer/words.h"
 
 namespace {

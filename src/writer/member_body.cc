@@ -1,6 +1,6 @@
 #include "writer/member_body.h"
 
-#include "text/fatal_report.h"
+#include "streams/fatal_report.h"
 #include "writer/words.h"
 
 BodyCopy::BodyCopy(OutputStream* out, std::int64_t stop_word)

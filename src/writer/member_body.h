@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "lines/line_splitter.h"
+#include "streams/output_stream.h"
 #include "text/bounded_text.h"
-#include "text/line_splitter.h"
-#include "text/output_stream.h"
 
 struct BodyCopy {
   // Writes the body to `out` (standard output) unless it is null, and ends the copy before a

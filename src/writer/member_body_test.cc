@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "../tests/kernel_sets.h"
-#include "../tests/line_model.h"
-#include "../tests/scratch.h"
+#include "tests/kernel_sets.h"
+#include "tests/line_model.h"
+#include "tests/scratch.h"
 
 namespace {
 

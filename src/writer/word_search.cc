@@ -1,6 +1,6 @@
 #include "writer/word_search.h"
 
-#include "text/kernels.h"
+#include "lines/kernels.h"
 
 namespace {
 

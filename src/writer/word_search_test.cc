@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "../tests/kernel_sets.h"
-#include "../tests/line_model.h"
+#include "tests/kernel_sets.h"
+#include "tests/line_model.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "text/input_stream.h"
+#include "streams/input_stream.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "../tests/line_model.h"
-#include "../tests/scratch.h"
+#include "tests/line_model.h"
+#include "tests/scratch.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "text/kernels.h"
+#include "lines/kernels.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "../tests/kernel_sets.h"
+#include "tests/kernel_sets.h"
 
 namespace {
 

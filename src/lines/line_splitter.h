@@ -1,14 +1,14 @@
 // The line rules over text fed in blocks: a line ends at a CR (with its LF), a bare LF or the
 // text's end, its first Ctrl-Z; it keeps at most 255 characters, and comes alone or in a run.
-#ifndef SHAR_TEXT_LINE_SPLITTER_H_
-#define SHAR_TEXT_LINE_SPLITTER_H_
+#ifndef SHAR_LINES_LINE_SPLITTER_H_
+#define SHAR_LINES_LINE_SPLITTER_H_
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "lines/kernels.h"
 #include "text/bounded_text.h"
-#include "text/kernels.h"
 
 // How a line ended.
 enum class LineEnding : unsigned char {
@@ -106,4 +106,4 @@ struct LineSplitter {
   unsigned char cut_size_ = 0;
 };
 
-#endif  // SHAR_TEXT_LINE_SPLITTER_H_
+#endif  // SHAR_LINES_LINE_SPLITTER_H_

@@ -1,11 +1,11 @@
 // The kernels over SSE2, which every x86-64 machine has: sixteen bytes a compare.
 #include <emmintrin.h>
 
-#include "text/kernels.h"
+#include "lines/kernels.h"
 
 namespace kernels_sse2 {
 
-#include "text/kernels_set.inc"
+#include "lines/kernels_set.inc"
 
 namespace {
 
@@ -47,6 +47,6 @@ struct Block {
 
 }  // namespace
 
-#include "text/kernels_body.inc"
+#include "lines/kernels_body.inc"
 
 }  // namespace kernels_sse2

@@ -1,8 +1,8 @@
 // The byte loops that every line passes through, in sets built for the machine's vector
 // instructions: scalar, SSE2 and AVX2. Each set gives the same answers byte for byte; one is
 // chosen once, at start, from the CPU (or from SHAR_KERNELS), and every call goes to it.
-#ifndef SHAR_TEXT_KERNELS_H_
-#define SHAR_TEXT_KERNELS_H_
+#ifndef SHAR_LINES_KERNELS_H_
+#define SHAR_LINES_KERNELS_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -80,4 +80,4 @@ RunFound FindDosRun(const RunQuery& query);
 // `n` when there is none.
 std::size_t NextWordStart(const char* p, std::size_t n, char first, bool break_before);
 
-#endif  // SHAR_TEXT_KERNELS_H_
+#endif  // SHAR_LINES_KERNELS_H_

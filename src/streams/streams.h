@@ -1,7 +1,7 @@
 // What the program's streams share: the status of their operations, and how many bytes they
 // read or write at a time.
-#ifndef SHAR_TEXT_STREAMS_H_
-#define SHAR_TEXT_STREAMS_H_
+#ifndef SHAR_STREAMS_STREAMS_H_
+#define SHAR_STREAMS_STREAMS_H_
 
 #include <cstddef>
 
@@ -20,4 +20,4 @@ constexpr IOStatus kDiskReadError = 100;
 // beside the memory a run may take.
 constexpr std::size_t kStreamBuffer = 512 * 1024;
 
-#endif  // SHAR_TEXT_STREAMS_H_
+#endif  // SHAR_STREAMS_STREAMS_H_

@@ -1,13 +1,13 @@
-#include "text/line_splitter.h"
+#include "lines/line_splitter.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "../tests/kernel_sets.h"
-#include "../tests/line_model.h"
-#include "../tests/split_lines.h"
+#include "tests/kernel_sets.h"
+#include "tests/line_model.h"
+#include "tests/split_lines.h"
 
 namespace {
 

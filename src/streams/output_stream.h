@@ -1,14 +1,14 @@
 // The output stream: a file or standard output written through a buffer.
-#ifndef SHAR_TEXT_OUTPUT_STREAM_H_
-#define SHAR_TEXT_OUTPUT_STREAM_H_
+#ifndef SHAR_STREAMS_OUTPUT_STREAM_H_
+#define SHAR_STREAMS_OUTPUT_STREAM_H_
 
 #include <memory>
 #include <string_view>
 
+#include "lines/line_splitter.h"
 #include "platform/platform.h"
-#include "text/line_splitter.h"
+#include "streams/streams.h"
 #include "text/messages.h"
-#include "text/streams.h"
 
 // The end a member line is written with in extract mode: the bare line feed it had, or else a
 // carriage return and a line feed.
@@ -47,4 +47,4 @@ struct OutputStream {
   IOStatus refused_ = 0;
 };
 
-#endif  // SHAR_TEXT_OUTPUT_STREAM_H_
+#endif  // SHAR_STREAMS_OUTPUT_STREAM_H_

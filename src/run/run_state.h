@@ -1,14 +1,14 @@
 // The state one run of the program shares: its arguments, the files it works on, standard
 // output and the one input stream. `main` creates it; tests may make their own.
-#ifndef SHAR_FILELIST_RUN_STATE_H_
-#define SHAR_FILELIST_RUN_STATE_H_
+#ifndef SHAR_RUN_RUN_STATE_H_
+#define SHAR_RUN_RUN_STATE_H_
 
 #include "filelist/arg_table.h"
 #include "filelist/file_list.h"
-#include "text/input_stream.h"
-#include "text/output_stream.h"
+#include "streams/input_stream.h"
+#include "streams/output_stream.h"
 
-struct Shar {
+struct RunState {
   ArgTable args;
   FileList files;
   OutputStream standard_output;
@@ -17,4 +17,4 @@ struct Shar {
   bool output_closed = false;
 };
 
-#endif  // SHAR_FILELIST_RUN_STATE_H_
+#endif  // SHAR_RUN_RUN_STATE_H_

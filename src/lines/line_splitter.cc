@@ -1,4 +1,4 @@
-#include "text/line_splitter.h"
+#include "lines/line_splitter.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "text/fatal_report.h"
+#include "streams/fatal_report.h"
 
 #include <cstdio>
 #include <iterator>

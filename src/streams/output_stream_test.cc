@@ -1,11 +1,11 @@
-#include "text/output_stream.h"
+#include "streams/output_stream.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "../tests/kernel_sets.h"
-#include "../tests/scratch.h"
+#include "tests/kernel_sets.h"
+#include "tests/scratch.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 // target flags, and runs only where the CPU has them.
 #include <immintrin.h>
 
-#include "text/kernels.h"
+#include "lines/kernels.h"
 
 namespace kernels_avx2 {
 
-#include "text/kernels_set.inc"
+#include "lines/kernels_set.inc"
 
 namespace {
 
@@ -44,6 +44,6 @@ struct Block {
 
 }  // namespace
 
-#include "text/kernels_body.inc"
+#include "lines/kernels_body.inc"
 
 }  // namespace kernels_avx2

@@ -1,19 +1,19 @@
-#include "text/kernels.h"
+#include "lines/kernels.h"
 
 #include "platform/platform.h"
 
 // The sets this build has; SHAR_KERNELS_SSE2 and SHAR_KERNELS_AVX2 say which beside the scalar.
 namespace kernels_scalar {
-#include "text/kernels_set.inc"
+#include "lines/kernels_set.inc"
 }  // namespace kernels_scalar
 #if SHAR_KERNELS_SSE2
 namespace kernels_sse2 {
-#include "text/kernels_set.inc"
+#include "lines/kernels_set.inc"
 }  // namespace kernels_sse2
 #endif
 #if SHAR_KERNELS_AVX2
 namespace kernels_avx2 {
-#include "text/kernels_set.inc"
+#include "lines/kernels_set.inc"
 }  // namespace kernels_avx2
 #endif
 

@@ -1,11 +1,11 @@
 // The fatal report: an operation marked StrictIO whose failure ends the run, and the place
 // each such operation has in the report.
-#ifndef SHAR_TEXT_FATAL_REPORT_H_
-#define SHAR_TEXT_FATAL_REPORT_H_
+#ifndef SHAR_STREAMS_FATAL_REPORT_H_
+#define SHAR_STREAMS_FATAL_REPORT_H_
 
+#include "streams/output_stream.h"
+#include "streams/streams.h"
 #include "text/bounded_text.h"
-#include "text/output_stream.h"
-#include "text/streams.h"
 
 // Every operation whose failure ends the run; each has its own place in the fatal report.
 enum class Site {
@@ -49,4 +49,4 @@ TokenText SiteLocation(Site site);
 void StrictIO(OutputStream& standard_output, IOStatus status, Site site);
 [[noreturn]] void FatalError(OutputStream& standard_output, IOStatus status, Site site);
 
-#endif  // SHAR_TEXT_FATAL_REPORT_H_
+#endif  // SHAR_STREAMS_FATAL_REPORT_H_

@@ -1,16 +1,16 @@
 // The input stream: a file opened for reading, as lines by the line rules or as the blocks
 // they are read from, which ends at its first Ctrl-Z.
-#ifndef SHAR_TEXT_INPUT_STREAM_H_
-#define SHAR_TEXT_INPUT_STREAM_H_
+#ifndef SHAR_STREAMS_INPUT_STREAM_H_
+#define SHAR_STREAMS_INPUT_STREAM_H_
 
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "lines/line_splitter.h"
 #include "platform/platform.h"
+#include "streams/streams.h"
 #include "text/bounded_text.h"
-#include "text/line_splitter.h"
-#include "text/streams.h"
 
 // What reading a line found besides its text.
 struct LineFacts {
@@ -58,4 +58,4 @@ struct InputStream {
   LineSplitter lines_{NulBytes::kKept};
 };
 
-#endif  // SHAR_TEXT_INPUT_STREAM_H_
+#endif  // SHAR_STREAMS_INPUT_STREAM_H_

@@ -1,10 +1,10 @@
 // The kernels without vector instructions, for any machine: eight bytes a compare, each
 // 64-bit word looked at as eight bytes at once.
-#include "text/kernels.h"
+#include "lines/kernels.h"
 
 namespace kernels_scalar {
 
-#include "text/kernels_set.inc"
+#include "lines/kernels_set.inc"
 
 namespace {
 
@@ -60,6 +60,6 @@ struct Block {
 
 }  // namespace
 
-#include "text/kernels_body.inc"
+#include "lines/kernels_body.inc"
 
 }  // namespace kernels_scalar

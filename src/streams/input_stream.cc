@@ -1,4 +1,4 @@
-#include "text/input_stream.h"
+#include "streams/input_stream.h"
 
 #include <new>
 

@@ -1,4 +1,4 @@
-#include "text/output_stream.h"
+#include "streams/output_stream.h"
 
 #include <algorithm>
 #include <cstring>
