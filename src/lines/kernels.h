@@ -10,9 +10,6 @@
 
 #include "text/lengths.h"
 
-// The byte that ends a text: nothing after it is a line.
-constexpr char kCtrlZ = 26;
-
 enum class KernelSet : unsigned char { kScalar, kSse2, kAvx2 };
 
 // Whether this build has the set and this CPU can run it.

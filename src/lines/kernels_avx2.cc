@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include "lines/kernels.h"
+#include "lines/line_rules.h"
 
 namespace kernels_avx2 {
 

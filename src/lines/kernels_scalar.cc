@@ -1,6 +1,7 @@
 // The kernels without vector instructions, for any machine: eight bytes a compare, each
 // 64-bit word looked at as eight bytes at once.
 #include "lines/kernels.h"
+#include "lines/line_rules.h"
 
 namespace kernels_scalar {
 

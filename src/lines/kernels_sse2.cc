@@ -2,6 +2,7 @@
 #include <emmintrin.h>
 
 #include "lines/kernels.h"
+#include "lines/line_rules.h"
 
 namespace kernels_sse2 {
 

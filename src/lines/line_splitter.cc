@@ -72,14 +72,14 @@ bool LineSplitter::Stopped(std::size_t at) {
     ctrl_z_ = ended_ = true;
     return true;
   }
-  if (clean_ || text_[at] != '\0') return false;
+  if (clean_ || text_[at] != kNul) return false;
   std::string_view rest = text_.substr(pos_);
   if (std::size_t ctrl_z = rest.find(kCtrlZ); ctrl_z != std::string_view::npos) {
     after_ctrl_z_ = ctrl_z + 1 < rest.size();
     rest = rest.substr(0, ctrl_z + 1);
   }
   scratch_.resize(rest.size());
-  char* end = std::remove_copy(rest.begin(), rest.end(), scratch_.data(), '\0');
+  char* end = std::remove_copy(rest.begin(), rest.end(), scratch_.data(), kNul);
   text_ = std::string_view(scratch_.data(), static_cast<std::size_t>(end - scratch_.data()));
   pos_ = 0;
   clean_ = true;
@@ -127,7 +127,7 @@ bool LineSplitter::FromLineStart(RunLines runs, std::string_view word, std::stri
   std::size_t next = k + 1;
   LineEnding ending = LineEnding::kFeed;
   bool as_it_stands = runs == RunLines::kDosOrFeed;
-  if (p[k] == '\r') {
+  if (p[k] == kCarriageReturn) {
     if (next == n) {
       // Whether a line feed belongs to this line end shows only in the next bytes.
       held_.assign(std::string_view(p, k));
@@ -137,7 +137,7 @@ bool LineSplitter::FromLineStart(RunLines runs, std::string_view word, std::stri
     }
     if (Stopped(pos_ + next)) return false;
     ending = LineEnding::kReturn;
-    const bool dos = p[next] == '\n';
+    const bool dos = p[next] == kLineFeed;
     next += dos;
     as_it_stands = dos && runs != RunLines::kNone;
   }
@@ -161,7 +161,7 @@ bool LineSplitter::Continue(LinePiece& piece) {
   const std::size_t n = text_.size();
   if (state_ == State::kAfterReturn) {
     if (Stopped(pos_)) return false;
-    if (p[pos_] == '\n') ++pos_;
+    if (p[pos_] == kLineFeed) ++pos_;
     piece = Held(LineEnding::kReturn);
     return true;
   }
@@ -185,7 +185,7 @@ bool LineSplitter::Continue(LinePiece& piece) {
 }
 
 bool LineSplitter::EndHeld(LinePiece& piece) {
-  if (text_[pos_] == '\n') {
+  if (text_[pos_] == kLineFeed) {
     ++pos_;
     piece = Held(LineEnding::kFeed);
     return true;
@@ -196,7 +196,7 @@ bool LineSplitter::EndHeld(LinePiece& piece) {
     return false;
   }
   if (Stopped(pos_ + 1)) return false;
-  pos_ += text_[pos_ + 1] == '\n' ? 2 : 1;
+  pos_ += text_[pos_ + 1] == kLineFeed ? 2 : 1;
   piece = Held(LineEnding::kReturn);
   return true;
 }

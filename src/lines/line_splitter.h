@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "lines/kernels.h"
+#include "lines/line_rules.h"
 #include "text/bounded_text.h"
 
 // How a line ended.

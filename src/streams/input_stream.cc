@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "lines/line_rules.h"
+
 IOStatus InputStream::Reserve() {
   if (!buffer_) buffer_.reset(new (std::nothrow) char[kStreamBuffer]);
   return buffer_ ? 0 : kOutOfMemory;

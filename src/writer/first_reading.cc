@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "lines/kernels.h"
+#include "lines/line_rules.h"
 #include "platform/platform.h"
 #include "streams/streams.h"
 #include "writer/word_search.h"

@@ -1,12 +1,7 @@
 #include "writer/word_search.h"
 
 #include "lines/kernels.h"
-
-namespace {
-
-bool IsBreak(char c) { return c == '\r' || c == '\n'; }
-
-}  // namespace
+#include "lines/line_rules.h"
 
 bool WordScanner::Add(std::string_view bytes) {
   const char* p = bytes.data();
@@ -18,7 +13,7 @@ bool WordScanner::Add(std::string_view bytes) {
       continue;
     }
     const char c = p[i];
-    if (c == '\0') {
+    if (c == kNul) {
       nul_seen = true;
       ++i;
       continue;
@@ -32,7 +27,7 @@ bool WordScanner::Add(std::string_view bytes) {
       }
     }
     const std::size_t k = i + NextWordStart(p + i, n - i, kWordFirst, last_ == LastByte::kBreak);
-    if (k > i) last_ = IsBreak(p[k - 1]) ? LastByte::kBreak : LastByte::kOther;
+    if (k > i) last_ = IsLineBreak(p[k - 1]) ? LastByte::kBreak : LastByte::kOther;
     if (k == n) break;
     // A NUL is taken at the top of the loop.
     if (p[k] == kCtrlZ)
@@ -56,9 +51,9 @@ void WordScanner::Finish() {
 std::size_t WordScanner::Continue(std::string_view bytes, std::size_t i) {
   for (; i < bytes.size(); ++i) {
     const char c = bytes[i];
-    if (c == '\0') {
+    if (c == kNul) {
       nul_seen = true;
-    } else if (IsBreak(c) || c == kCtrlZ) {
+    } else if (IsLineBreak(c) || c == kCtrlZ) {
       Resolve();
       last_ = LastByte::kBreak;
       ctrl_z = c == kCtrlZ;
