@@ -38,11 +38,10 @@ const std::string& FeedText() {
 
 bool Use(benchmark::State& state) {
   const KernelSet set = static_cast<KernelSet>(state.range(0));
-  if (!KernelsAvailable(set)) {
+  if (!UseKernels(set)) {
     state.SkipWithError("not available here");
     return false;
   }
-  UseKernels(set);
   state.SetLabel(KernelSetName(set));
   return true;
 }
@@ -95,7 +94,7 @@ void WordStarts(benchmark::State& state) {
 }
 
 void EverySet(benchmark::internal::Benchmark* b) {
-  for (KernelSet set : {KernelSet::kScalar, KernelSet::kSse2, KernelSet::kAvx2})
+  for (KernelSet set : EveryKernelSet())
     b->Arg(static_cast<int>(set));
 }
 

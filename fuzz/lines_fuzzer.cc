@@ -267,9 +267,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string without_nuls(text);
   std::erase(without_nuls, '\0');
   const KernelSet chosen = ActiveKernels();
-  for (KernelSet set : {KernelSet::kScalar, KernelSet::kSse2, KernelSet::kAvx2}) {
-    if (!KernelsAvailable(set)) continue;
-    UseKernels(set);
+  for (KernelSet set : EveryKernelSet()) {
+    if (!UseKernels(set)) continue;
     if (size > 1) {
       const RunLines kinds[] = {RunLines::kNone, RunLines::kDos, RunLines::kDosOrFeed};
       const RunLines runs = kinds[data[1] % 3];

@@ -567,15 +567,13 @@ TEST(Faults, ClosedPipeEndsTheProgramQuietly) {
   EXPECT_EQ(run.err.find("Runtime error"), std::string::npos);
 }
 
-// The widest set this CPU runs, as the program names it.
+// The widest kernel set this CPU runs, as the program names it.
 std::string Widest() {
-  const std::string flags = ReadFile("/proc/cpuinfo");
-  auto has = [&](const std::string& flag) {
-    return flags.find(" " + flag + " ") != std::string::npos ||
-           flags.find(" " + flag + "\n") != std::string::npos;
-  };
-  if (has("avx2") && has("bmi1") && has("popcnt")) return "avx2";
-  return has("sse2") ? "sse2" : "scalar";
+  RunResult sets = RunCommand({"sh", SHAR_SOURCE_DIR "/tools/kernel-sets-here"}, {});
+  EXPECT_EQ(sets.status, 0);
+  std::string names = sets.out;
+  if (!names.empty() && names.back() == '\n') names.pop_back();
+  return names.substr(names.find_last_of('\n') + 1);
 }
 
 TEST(Kernels, ASetNotRunHereIsToldAsAModeStarts) {

@@ -1,7 +1,7 @@
 // Runs a test once with each kernel set: a set that this build or CPU lacks is skipped, and
 // the set in use before comes back after. A file derives its own suite and instantiates it:
 //   class SplitterKernels : public KernelSets {};
-//   INSTANTIATE_TEST_SUITE_P(Every, SplitterKernels, EveryKernelSet(), KernelSetLabel);
+//   INSTANTIATE_TEST_SUITE_P(Every, SplitterKernels, EverySet(), KernelSetLabel);
 #ifndef SHAR_TESTS_KERNEL_SETS_H_
 #define SHAR_TESTS_KERNEL_SETS_H_
 
@@ -14,9 +14,8 @@
 class KernelSets : public testing::TestWithParam<KernelSet> {
  protected:
   void SetUp() override {
-    if (!KernelsAvailable(GetParam()))
+    if (!UseKernels(GetParam()))
       GTEST_SKIP() << "the " << KernelSetName(GetParam()) << " kernels are not available here";
-    UseKernels(GetParam());
   }
   void TearDown() override { UseKernels(before_); }
 
@@ -28,8 +27,7 @@ inline std::string KernelSetLabel(const testing::TestParamInfo<KernelSet>& info)
   return KernelSetName(info.param);
 }
 
-inline auto EveryKernelSet() {
-  return testing::Values(KernelSet::kScalar, KernelSet::kSse2, KernelSet::kAvx2);
-}
+// Every set of the list, whether this build has it or not.
+inline auto EverySet() { return testing::ValuesIn(EveryKernelSet()); }
 
 #endif  // SHAR_TESTS_KERNEL_SETS_H_

@@ -1,167 +1,117 @@
 #include "lines/kernels.h"
 
+#include <array>
+
 #include "platform/platform.h"
 
-// The sets this build has; SHAR_KERNELS_SSE2 and SHAR_KERNELS_AVX2 say which beside the scalar.
-namespace kernels_scalar {
-#include "lines/kernels_set.inc"
-}  // namespace kernels_scalar
-#if SHAR_KERNELS_SSE2
-namespace kernels_sse2 {
-#include "lines/kernels_set.inc"
-}  // namespace kernels_sse2
-#endif
-#if SHAR_KERNELS_AVX2
-namespace kernels_avx2 {
-#include "lines/kernels_set.inc"
-}  // namespace kernels_avx2
-#endif
+// Each set's table, and the list of sets this build was made with (lines/kernel_sets.txt):
+// SHAR_KERNEL_SET(name, its table or nullptr where the build lacks it, whether the CPU runs it).
+#define SHAR_KERNEL_SET(name, table, runs) \
+  namespace kernels_##name {               \
+    extern const KernelTable kTable;       \
+  }
+#include "lines/kernel_sets.inc"
+#undef SHAR_KERNEL_SET
 
 namespace {
 
-constexpr KernelSet kWidestFirst[] = {KernelSet::kAvx2, KernelSet::kSse2, KernelSet::kScalar};
+struct SetEntry {
+  const char* name;
+  const KernelTable* table;  // none where this build lacks the set
+};
 
-}  // namespace
+constexpr SetEntry kSets[] = {
+#define SHAR_KERNEL_SET(name, table, runs) {#name, table},
+#include "lines/kernel_sets.inc"
+#undef SHAR_KERNEL_SET
+};
+constexpr unsigned kSetCount = sizeof kSets / sizeof kSets[0];
+static_assert(kSetCount <= 8 * sizeof(unsigned), "a bit of a set of sets for each");
 
-bool KernelsAvailable(KernelSet set) {
-#if SHAR_KERNELS_SSE2 || SHAR_KERNELS_AVX2
-  // This may run before the constructors that would set up the CPU's description.
-  __builtin_cpu_init();
-#endif
-  switch (set) {
-    case KernelSet::kScalar:
-      return true;
-    case KernelSet::kSse2:
-#if SHAR_KERNELS_SSE2
-      return __builtin_cpu_supports("sse2");
-#else
-      return false;
-#endif
-    case KernelSet::kAvx2:
-#if SHAR_KERNELS_AVX2
-      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-             __builtin_cpu_supports("popcnt");
-#else
-      return false;
-#endif
-  }
-  return false;
+// Whether the CPU runs each set that this build has; it may be asked before the constructors
+// that would set up the CPU's description.
+bool CpuRuns(unsigned set) {
+  const bool runs[] = {
+#define SHAR_KERNEL_SET(name, table, runs) static_cast<bool>(runs),
+#include "lines/kernel_sets.inc"
+#undef SHAR_KERNEL_SET
+  };
+  return runs[set];
 }
 
-namespace {
+constexpr std::array<KernelSet, kSetCount> kEverySet = [] {
+  std::array<KernelSet, kSetCount> sets{};
+  for (unsigned i = 0; i < kSetCount; ++i)
+    sets[i] = static_cast<KernelSet>(i);
+  return sets;
+}();
 
 unsigned AvailableSets() {
   unsigned available = 0;
-  for (KernelSet set : kWidestFirst)
-    available |= KernelsAvailable(set) ? 1u << static_cast<unsigned>(set) : 0u;
+  for (unsigned i = 0; i < kSetCount; ++i)
+    available |= KernelsAvailable(static_cast<KernelSet>(i)) ? 1u << i : 0u;
   return available;
 }
 
-const KernelChoice g_start = ChooseKernels(platform::Setting("SHAR_KERNELS"), AvailableSets());
-KernelSet g_active = g_start.set;
+KernelSet g_active_set{};
+// The first set's table until the choice at start: ready before any constructor runs.
+const KernelTable* g_active = kSets[0].table;
+
+KernelChoice Start() {
+  const KernelChoice choice = ChooseKernels(platform::Setting("SHAR_KERNELS"), AvailableSets());
+  UseKernels(choice.set);
+  return choice;
+}
+
+const KernelChoice g_start = Start();
 
 }  // namespace
 
+std::span<const KernelSet> EveryKernelSet() { return kEverySet; }
+
+const char* KernelSetName(KernelSet set) { return kSets[static_cast<unsigned>(set)].name; }
+
+bool KernelsAvailable(KernelSet set) {
+  const unsigned i = static_cast<unsigned>(set);
+  return i < kSetCount && kSets[i].table != nullptr && CpuRuns(i);
+}
+
 KernelChoice ChooseKernels(std::string_view name, unsigned available) {
-  auto runs = [&](KernelSet set) { return (available >> static_cast<unsigned>(set) & 1u) != 0; };
-  for (KernelSet set : kWidestFirst)
-    if (name == KernelSetName(set) && runs(set)) return KernelChoice{set, false, name};
-  for (KernelSet set : kWidestFirst)
-    if (runs(set)) return KernelChoice{set, !name.empty(), name};
-  return KernelChoice{KernelSet::kScalar, !name.empty(), name};
+  auto runs = [&](unsigned set) { return (available >> set & 1u) != 0; };
+  for (unsigned set = kSetCount; set-- > 0;)
+    if (name == kSets[set].name && runs(set))
+      return KernelChoice{static_cast<KernelSet>(set), false, name};
+  for (unsigned set = kSetCount; set-- > 0;)
+    if (runs(set)) return KernelChoice{static_cast<KernelSet>(set), !name.empty(), name};
+  return KernelChoice{KernelSet{}, !name.empty(), name};
 }
 
 const KernelChoice& StartKernels() { return g_start; }
 
-KernelSet ActiveKernels() { return g_active; }
+KernelSet ActiveKernels() { return g_active_set; }
 
-void UseKernels(KernelSet set) { g_active = set; }
-
-const char* KernelSetName(KernelSet set) {
-  switch (set) {
-    case KernelSet::kScalar:
-      return "scalar";
-    case KernelSet::kSse2:
-      return "sse2";
-    case KernelSet::kAvx2:
-      return "avx2";
-  }
-  return "scalar";
+bool UseKernels(KernelSet set) {
+  if (!KernelsAvailable(set)) return false;
+  g_active_set = set;
+  g_active = kSets[static_cast<unsigned>(set)].table;
+  return true;
 }
 
-// Each call goes to the active set; a set this build lacks is never active.
 std::size_t FindLineBreak(const char* p, std::size_t n, bool nul) {
-  switch (g_active) {
-#if SHAR_KERNELS_AVX2
-    case KernelSet::kAvx2:
-      return kernels_avx2::FindLineBreak(p, n, nul);
-#endif
-#if SHAR_KERNELS_SSE2
-    case KernelSet::kSse2:
-      return kernels_sse2::FindLineBreak(p, n, nul);
-#endif
-    default:
-      return kernels_scalar::FindLineBreak(p, n, nul);
-  }
+  return g_active->find_line_break(p, n, nul);
 }
 
 std::size_t CopyAsDosLines(const char* p, std::size_t n, char* out, bool& return_before) {
-  switch (g_active) {
-#if SHAR_KERNELS_AVX2
-    case KernelSet::kAvx2:
-      return kernels_avx2::CopyAsDosLines(p, n, out, return_before);
-#endif
-#if SHAR_KERNELS_SSE2
-    case KernelSet::kSse2:
-      return kernels_sse2::CopyAsDosLines(p, n, out, return_before);
-#endif
-    default:
-      return kernels_scalar::CopyAsDosLines(p, n, out, return_before);
-  }
+  return g_active->copy_as_dos_lines(p, n, out, return_before);
 }
 
 std::size_t CopyWithoutLeads(const char* p, std::size_t n, std::size_t lead, char* out,
                              std::size_t& drop) {
-  switch (g_active) {
-#if SHAR_KERNELS_AVX2
-    case KernelSet::kAvx2:
-      return kernels_avx2::CopyWithoutLeads(p, n, lead, out, drop);
-#endif
-#if SHAR_KERNELS_SSE2
-    case KernelSet::kSse2:
-      return kernels_sse2::CopyWithoutLeads(p, n, lead, out, drop);
-#endif
-    default:
-      return kernels_scalar::CopyWithoutLeads(p, n, lead, out, drop);
-  }
+  return g_active->copy_without_leads(p, n, lead, out, drop);
 }
 
-RunFound FindDosRun(const RunQuery& query) {
-  switch (g_active) {
-#if SHAR_KERNELS_AVX2
-    case KernelSet::kAvx2:
-      return kernels_avx2::FindDosRun(query);
-#endif
-#if SHAR_KERNELS_SSE2
-    case KernelSet::kSse2:
-      return kernels_sse2::FindDosRun(query);
-#endif
-    default:
-      return kernels_scalar::FindDosRun(query);
-  }
-}
+RunFound FindDosRun(const RunQuery& query) { return g_active->find_dos_run(query); }
 
 std::size_t NextWordStart(const char* p, std::size_t n, char first, bool break_before) {
-  switch (g_active) {
-#if SHAR_KERNELS_AVX2
-    case KernelSet::kAvx2:
-      return kernels_avx2::NextWordStart(p, n, first, break_before);
-#endif
-#if SHAR_KERNELS_SSE2
-    case KernelSet::kSse2:
-      return kernels_sse2::NextWordStart(p, n, first, break_before);
-#endif
-    default:
-      return kernels_scalar::NextWordStart(p, n, first, break_before);
-  }
+  return g_active->next_word_start(p, n, first, break_before);
 }

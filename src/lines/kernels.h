@@ -1,36 +1,16 @@
 // The byte loops that every line passes through, in sets built for the machine's vector
-// instructions: scalar, SSE2 and AVX2. Each set gives the same answers byte for byte; one is
-// chosen once, at start, from the CPU (or from SHAR_KERNELS), and every call goes to it.
+// instructions (lines/kernel_sets.txt lists them). Each set gives the same answers byte for
+// byte; one is chosen once, at start, from the CPU (or from SHAR_KERNELS), and every call
+// goes to its table.
 #ifndef SHAR_LINES_KERNELS_H_
 #define SHAR_LINES_KERNELS_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "text/lengths.h"
-
-enum class KernelSet : unsigned char { kScalar, kSse2, kAvx2 };
-
-// Whether this build has the set and this CPU can run it.
-bool KernelsAvailable(KernelSet set);
-
-// The set a name chooses among those available, bit 1 << set for each.
-struct KernelChoice {
-  KernelSet set;
-  bool refused;           // the name is not empty and names no available set
-  std::string_view name;  // the name
-};
-// The set that `name` names exactly ("scalar", "sse2", "avx2") where it is available; else,
-// and refusing any name but an empty one, the widest available.
-KernelChoice ChooseKernels(std::string_view name, unsigned available);
-// The choice made at start from SHAR_KERNELS, which the set in use was at first.
-const KernelChoice& StartKernels();
-// The set in use.
-KernelSet ActiveKernels();
-// From now on the calls go to `set`, which must be available (for tests and measurements).
-void UseKernels(KernelSet set);
-const char* KernelSetName(KernelSet set);
 
 // The index of the first carriage return, line feed or Ctrl-Z among the `n` bytes at `p`, or
 // of the first NUL if `nul` comes before it; `n` when there is none.
@@ -76,5 +56,41 @@ RunFound FindDosRun(const RunQuery& query);
 // starts a line: right after a carriage return or a line feed, or first when `break_before`;
 // `n` when there is none.
 std::size_t NextWordStart(const char* p, std::size_t n, char first, bool break_before);
+
+// The kernels of one set, each the call above of that name. Each set defines one, kTable in
+// its own namespace, and it is the only table of functions in the program.
+struct KernelTable {
+  decltype(&FindLineBreak) find_line_break;
+  decltype(&CopyAsDosLines) copy_as_dos_lines;
+  decltype(&CopyWithoutLeads) copy_without_leads;
+  decltype(&FindDosRun) find_dos_run;
+  decltype(&NextWordStart) next_word_start;
+};
+
+// A kernel set, by its place in the list of sets, narrowest first.
+enum class KernelSet : unsigned char {};
+// Every set of the list, narrowest first, whether this build has it or not.
+std::span<const KernelSet> EveryKernelSet();
+// The set's name in the list: "scalar", "sse2", ...
+const char* KernelSetName(KernelSet set);
+// Whether this build has the set and this CPU can run it.
+bool KernelsAvailable(KernelSet set);
+
+// The set a name chooses among those available, bit 1 << set for each.
+struct KernelChoice {
+  KernelSet set;
+  bool refused;           // the name is not empty and names no available set
+  std::string_view name;  // the name
+};
+// The set that `name` names exactly where it is available; else, and refusing any name but
+// an empty one, the widest available.
+KernelChoice ChooseKernels(std::string_view name, unsigned available);
+// The choice made at start from SHAR_KERNELS, which the set in use was at first.
+const KernelChoice& StartKernels();
+// The set in use.
+KernelSet ActiveKernels();
+// From now on the calls go to `set` where it is available, and the answer is true; else
+// nothing changes and the answer is false (for tests and measurements).
+bool UseKernels(KernelSet set);
 
 #endif  // SHAR_LINES_KERNELS_H_

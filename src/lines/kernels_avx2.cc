@@ -7,8 +7,6 @@
 
 namespace kernels_avx2 {
 
-#include "lines/kernels_set.inc"
-
 namespace {
 
 struct Block {

@@ -5,8 +5,6 @@
 
 namespace kernels_scalar {
 
-#include "lines/kernels_set.inc"
-
 namespace {
 
 // 64 bytes, as eight words whose byte k is the text's byte 8 * word + k on any machine.

@@ -6,8 +6,6 @@
 
 namespace kernels_sse2 {
 
-#include "lines/kernels_set.inc"
-
 namespace {
 
 struct Block {

@@ -9,7 +9,7 @@
 namespace {
 
 class Kernels : public KernelSets {};
-INSTANTIATE_TEST_SUITE_P(Every, Kernels, EveryKernelSet(), KernelSetLabel);
+INSTANTIATE_TEST_SUITE_P(Every, Kernels, EverySet(), KernelSetLabel);
 
 TEST_P(Kernels, FindLineBreakFindsTheFirstBreakOrNul) {
   // At every place of three 64-byte blocks and their tail, with a later break beside it.
@@ -68,38 +68,63 @@ TEST_P(Kernels, CopyAsDosLinesCarriesTheReturnAndKeepsToItsRoom) {
   }
 }
 
+// The set of that name in the list.
+KernelSet Named(std::string_view name) {
+  for (KernelSet set : EveryKernelSet())
+    if (KernelSetName(set) == name) return set;
+  ADD_FAILURE() << "no kernel set named " << name;
+  return KernelSet{};
+}
+
 TEST(Kernels, ANameChoosesASetThatRunsOrIsRefused) {
   // A set is named exactly, in lower case, and runs only where it is available; anything else
   // but an empty name is refused for the widest that runs.
-  constexpr unsigned kScalar = 1u << static_cast<unsigned>(KernelSet::kScalar);
-  constexpr unsigned kSse2 = 1u << static_cast<unsigned>(KernelSet::kSse2);
-  constexpr unsigned kAvx2 = 1u << static_cast<unsigned>(KernelSet::kAvx2);
+  const KernelSet scalar = Named("scalar"), sse2 = Named("sse2"), avx2 = Named("avx2");
+  auto bit = [](KernelSet set) { return 1u << static_cast<unsigned>(set); };
+  const unsigned kScalar = bit(scalar), kSse2 = bit(sse2), kAvx2 = bit(avx2);
   const struct {
     std::string_view name;
     unsigned available;
     KernelSet set;
     bool refused;
   } cases[] = {
-      {"", kScalar | kSse2 | kAvx2, KernelSet::kAvx2, false},
-      {"", kScalar | kSse2, KernelSet::kSse2, false},
-      {"", kScalar, KernelSet::kScalar, false},
-      {"scalar", kScalar | kSse2 | kAvx2, KernelSet::kScalar, false},
-      {"sse2", kScalar | kSse2 | kAvx2, KernelSet::kSse2, false},
-      {"avx2", kScalar | kSse2 | kAvx2, KernelSet::kAvx2, false},
-      {"avx2", kScalar | kSse2, KernelSet::kSse2, true},
-      {"sse2", kScalar, KernelSet::kScalar, true},
-      {"AVX2", kScalar | kSse2 | kAvx2, KernelSet::kAvx2, true},
-      {"avx512", kScalar | kSse2 | kAvx2, KernelSet::kAvx2, true},
-      {"bogus", kScalar | kSse2, KernelSet::kSse2, true},
-      {" scalar", kScalar | kSse2 | kAvx2, KernelSet::kAvx2, true},
-      {"scalar ", kScalar, KernelSet::kScalar, true},
+      {"", kScalar | kSse2 | kAvx2, avx2, false},
+      {"", kScalar | kSse2, sse2, false},
+      {"", kScalar, scalar, false},
+      {"scalar", kScalar | kSse2 | kAvx2, scalar, false},
+      {"sse2", kScalar | kSse2 | kAvx2, sse2, false},
+      {"avx2", kScalar | kSse2 | kAvx2, avx2, false},
+      {"avx2", kScalar | kSse2, sse2, true},
+      {"sse2", kScalar, scalar, true},
+      {"AVX2", kScalar | kSse2 | kAvx2, avx2, true},
+      {"avx512", kScalar | kSse2 | kAvx2, avx2, true},
+      {"bogus", kScalar | kSse2, sse2, true},
+      {" scalar", kScalar | kSse2 | kAvx2, avx2, true},
+      {"scalar ", kScalar, scalar, true},
   };
   for (const auto& c : cases) {
     const KernelChoice choice = ChooseKernels(c.name, c.available);
     EXPECT_EQ(choice.set, c.set) << c.name << " among " << c.available;
     EXPECT_EQ(choice.refused, c.refused) << c.name << " among " << c.available;
   }
-  EXPECT_STREQ(KernelSetName(KernelSet::kSse2), "sse2");
+}
+
+TEST(Kernels, OnlyASetThatRunsHereIsUsed) {
+  // The first set runs on any machine; a set past the list, or one this build or CPU lacks,
+  // leaves the set in use as it was.
+  const KernelSet before = ActiveKernels();
+  ASSERT_TRUE(KernelsAvailable(EveryKernelSet().front()));
+  const KernelSet past = static_cast<KernelSet>(EveryKernelSet().size());
+  EXPECT_FALSE(KernelsAvailable(past));
+  EXPECT_FALSE(UseKernels(past));
+  EXPECT_EQ(ActiveKernels(), before);
+  for (KernelSet set : EveryKernelSet()) {
+    EXPECT_EQ(UseKernels(set), KernelsAvailable(set)) << KernelSetName(set);
+    if (KernelsAvailable(set)) {
+      EXPECT_EQ(ActiveKernels(), set);
+    }
+  }
+  EXPECT_TRUE(UseKernels(before));
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ using namespace std::string_literals;
 const RunLines kAllRuns[] = {RunLines::kNone, RunLines::kDos, RunLines::kDosOrFeed};
 
 class LineSplitterKernels : public KernelSets {};
-INSTANTIATE_TEST_SUITE_P(Every, LineSplitterKernels, EveryKernelSet(), KernelSetLabel);
+INSTANTIATE_TEST_SUITE_P(Every, LineSplitterKernels, EverySet(), KernelSetLabel);
 
 // `count` lines that start with "X" and "--", of up to `longest` more characters, ended by CR LF
 // or a bare LF.

@@ -10,7 +10,7 @@
 namespace {
 
 class OutputStreamKernels : public KernelSets {};
-INSTANTIATE_TEST_SUITE_P(Every, OutputStreamKernels, EveryKernelSet(), KernelSetLabel);
+INSTANTIATE_TEST_SUITE_P(Every, OutputStreamKernels, EverySet(), KernelSetLabel);
 
 TEST_P(OutputStreamKernels, WritesDosLines) {
   // A run of lines ended by CR LF or a bare LF, longer than the buffer, is made half a buffer

@@ -12,7 +12,7 @@
 namespace {
 
 class BodyCopyKernels : public KernelSets {};
-INSTANTIATE_TEST_SUITE_P(Every, BodyCopyKernels, EveryKernelSet(), KernelSetLabel);
+INSTANTIATE_TEST_SUITE_P(Every, BodyCopyKernels, EverySet(), KernelSetLabel);
 
 using namespace std::string_literals;
 

@@ -13,7 +13,7 @@ namespace {
 using namespace std::string_literals;
 
 class WordScannerKernels : public KernelSets {};
-INSTANTIATE_TEST_SUITE_P(Every, WordScannerKernels, EveryKernelSet(), KernelSetLabel);
+INSTANTIATE_TEST_SUITE_P(Every, WordScannerKernels, EverySet(), KernelSetLabel);
 
 // The words the lines of a text take, by the line rules: NUL bytes left out, the text ended
 // by its first Ctrl-Z.
