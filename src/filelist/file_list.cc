@@ -54,10 +54,12 @@ void AddEntry(FileList& list, std::uint8_t argument, std::string_view name, std:
 
 void ReportTargets(const FileList& list) {
   WriteMessage("shar: target files: ");
+  // A line ends once it passes this width, and is cut at kTargetLine.
+  constexpr std::size_t kTargetWrap = 60;
   BoundedText<kTargetLine> line;
   for (std::size_t i = 0; i < list.entries.size(); ++i) {
     line.append(EntryName(list, list.entries[i]));
-    if (line.size() > 60) {
+    if (line.size() > kTargetWrap) {
       WriteMessage(Join({line.view(), kLineEnd}).view());
       line.clear();
     } else if (i + 1 < list.entries.size()) {

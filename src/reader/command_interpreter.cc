@@ -42,7 +42,7 @@ void CommandInterpreter(Reader& reader) {
         break;
       case At("echo "):
         if (!echo_suppressed) {
-          line.erase(0, 5);
+          line.erase(0, std::string_view("echo ").size());
           WriteMessage(Join({line.view(), kLineEnd}).view());
         }
         break;

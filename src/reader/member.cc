@@ -59,9 +59,10 @@ void Member::ParseLeadChars() {
   lead_chars.clear();
   std::string_view line = reader.line.view();
   if (NextToken(line, 1, ' ') != "sed") return;
-  int pattern = FindText("s/^", line);
+  constexpr std::string_view kPatternStart = "s/^";
+  int pattern = FindText(kPatternStart, line);
   if (pattern == 0) return;
-  int start = pattern + 3;
+  int start = pattern + static_cast<int>(kPatternStart.size());
   int end = FindText("//", line);
   if (end > start) {
     std::string_view prefix = line.substr(start - 1, end - start);
@@ -79,9 +80,10 @@ void Member::ParseLeadChars() {
 void Member::ParseDelimiter() {
   delimiter.clear();
   std::string_view line = reader.line.view();
-  if (int here = FindText("<<", line); here != 0) {
+  constexpr std::string_view kHereDocument = "<<";
+  if (int here = FindText(kHereDocument, line); here != 0) {
     // The word is never cut: a cut word would never meet its closing line.
-    std::string_view word = NextWord(line, here + 2, ' ');
+    std::string_view word = NextWord(line, here + static_cast<int>(kHereDocument.size()), ' ');
     if (!word.empty() && (word[0] == '\'' || word[0] == '\\'))
       delimiter.assign(NextWord(word, 2, word[0] == '\'' ? '\'' : ' '));
   }
@@ -91,8 +93,10 @@ void Member::ParseDelimiter() {
 void Member::ParseMemberName() {
   name.clear();
   std::string_view line = reader.line.view();
+  // The ">" must stand at position 3 or later; 0 is none at all.
+  constexpr int kFirstRedirection = 3;
   int redirection = FindChar('>', line);
-  if (redirection < 3) {
+  if (redirection < kFirstRedirection) {
     reader.ReportArchiveError("Format Error");
     return;
   }
@@ -164,7 +168,7 @@ BodyEnd Member::CopyMemberBody() {
     line.remove_prefix(lead_chars.size());
     if (!write) continue;
     if (piece.cut && !cut_told) {
-      Warn(LineCutWhat().view(), name.view(), reader.line_number);
+      Warn(LineCutWarning().view(), name.view(), reader.line_number);
       cut_told = true;
     }
     WriteRun(line);

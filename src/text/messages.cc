@@ -14,6 +14,6 @@ void Warn(std::string_view what, std::string_view name, long line) {
   WriteMessage(message.view());
 }
 
-LineText LineCutWhat() {
+LineText LineCutWarning() {
   return Join({"Line cut to ", NumberText(kLongestLine).view(), " characters: "});
 }

@@ -19,6 +19,6 @@ void WriteMessage(std::string_view text);
 // `line` after it where `line` is not 0.
 void Warn(std::string_view what, std::string_view name, long line = 0);
 // What a warning about a line longer than the longest kept says before the name.
-LineText LineCutWhat();
+LineText LineCutWarning();
 
 #endif  // SHAR_TEXT_MESSAGES_H_

@@ -67,7 +67,7 @@ void WriteCommand(OutputStream& out, std::string_view name, std::int64_t word) {
 }
 
 void WriteWarnings(const std::string& path, const BodyCopy& copy, bool text_after_ctrl_z) {
-  if (copy.first_cut != 0) Warn(LineCutWhat().view(), path, copy.first_cut);
+  if (copy.first_cut != 0) Warn(LineCutWarning().view(), path, copy.first_cut);
   if (text_after_ctrl_z) Warn("Text after Ctrl-Z left out: ", path);
   if (copy.nul_left_out()) Warn("NUL bytes left out: ", path);
 }

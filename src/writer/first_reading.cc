@@ -80,6 +80,7 @@ struct Reading {
   // of `again` and its slot of `keep` (but for the slot's held handle, under `held_lock`).
   std::vector<Range> ranges;         // in list order, each file's in order
   std::vector<unsigned char> again;  // for each file: to be read after the join
+  // Atomic, read and written by every thread.
   std::atomic<std::size_t> next{0};  // the next task to take
   std::atomic<bool> short_of_handles{false};
   // Under `words_lock`.
