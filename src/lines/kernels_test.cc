@@ -39,6 +39,34 @@ std::string ModelDosLines(const std::string& bytes, bool return_before) {
   return lines;
 }
 
+TEST_P(Kernels, FindDosRunTakesEveryWholeLineUpToTheEnd) {
+  // Lines of many lengths, the text cut at every place of its last blocks: the run holds every
+  // line whose end is at hand, a carriage return without its line feed left out; with bare
+  // line feeds allowed, those too.
+  for (bool feeds : {false, true}) {
+    std::string whole;
+    for (int i = 0; whole.size() < 4 * 64; ++i)
+      whole += std::string(i % 7, 'x') + (feeds && i % 3 == 1 ? "\n" : "\r\n");
+    for (std::size_t n = 0; n <= whole.size(); ++n) {
+      const std::string text = whole.substr(0, n);
+      RunFound expected;
+      for (std::size_t at = 0; at < n; ++at) {
+        const bool dos = text[at] == '\r' && at + 1 < n;
+        if (dos || (text[at] == '\n' && feeds && (at == 0 || text[at - 1] != '\r'))) {
+          expected.end = at + 1 + dos;
+          ++expected.lines;
+          expected.bare_feeds = expected.bare_feeds || !dos;
+          at += dos;
+        }
+      }
+      const RunFound run = FindDosRun(RunQuery{text.data(), n, feeds, nullptr, 0, nullptr, 0});
+      EXPECT_EQ(run.end, expected.end) << n << (feeds ? " with feeds" : "");
+      EXPECT_EQ(run.lines, expected.lines) << n << (feeds ? " with feeds" : "");
+      EXPECT_EQ(run.bare_feeds, expected.bare_feeds) << n << (feeds ? " with feeds" : "");
+    }
+  }
+}
+
 TEST_P(Kernels, CopyAsDosLinesCarriesTheReturnAndKeepsToItsRoom) {
   // Texts cut in two at every place, so that a carriage return ends the first piece and its
   // line feed starts the second; each piece written into no more than twice its size, the
