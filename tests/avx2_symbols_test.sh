@@ -15,7 +15,9 @@ done
 [ -n "$object" ] || { echo "avx2 symbols test: this build has no AVX2 kernels"; exit 77; }
 symbols=$("$nm" -C --defined-only -g "$object")
 [ -n "$symbols" ] || { echo "avx2 symbols test: $object defines nothing" >&2; exit 1; }
-# Each line: address, type, name.
-strays=$(echo "$symbols" | awk '$2 ~ /^[WVvwu]$/ || $3 !~ /^kernels_avx2::/')
+# Each line: address, type, name. AddressSanitizer gives each global that an object defines an
+# indicator named after it, which is the set's own too.
+strays=$(echo "$symbols" |
+  awk '$2 ~ /^[WVvwu]$/ || ($3 !~ /^kernels_avx2::/ && $3 !~ /^__odr_asan\._ZN12kernels_avx2/)')
 [ -z "$strays" ] || { printf 'avx2 symbols test: %s may be taken for the whole program:\n%s\n' \
   "$object" "$strays" >&2; exit 1; }
