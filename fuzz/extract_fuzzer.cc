@@ -114,8 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (home < 0 || chdir(g_work.c_str()) != 0) Broken("chdir");
   {
     RunState run;
+    constexpr std::string_view kArguments[] = {"-u", "IN"};
     try {
-      RunProgram(run, {"-u", "IN"});
+      RunProgram(run, kArguments);
     } catch (const platform::ProcessEnd&) {
     }
   }

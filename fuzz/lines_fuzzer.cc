@@ -101,8 +101,8 @@ std::size_t BlockSize(std::string_view sizes, std::size_t i) {
 struct Copied {
   std::string body;
   bool whole = true;  // the copy went through
-  long lines = 0;
-  long first_cut = 0;
+  std::int64_t lines = 0;
+  std::int64_t first_cut = 0;
   bool nul_left_out = false;
 };
 
@@ -201,12 +201,12 @@ void CheckHelpers(std::string_view data) {
 void CheckBody(std::string_view bytes, std::string_view text, const std::string& without_nuls) {
   const std::vector<ModelLine> body_model = ModelLineFacts(without_nuls);
   std::string expected;
-  long first_cut = 0;
+  std::int64_t first_cut = 0;
   std::int64_t stop = -1;
   std::string before_stop;
   TakenWords words;
   for (std::size_t i = 0; i < body_model.size(); ++i) {
-    if (body_model[i].cut && first_cut == 0) first_cut = static_cast<long>(i) + 1;
+    if (body_model[i].cut && first_cut == 0) first_cut = static_cast<std::int64_t>(i) + 1;
     std::int64_t number = WordNumber(body_model[i].text);
     if (number >= 0) words.Note(number);
     if (number >= 0 && stop < 0) {
@@ -218,7 +218,7 @@ void CheckBody(std::string_view bytes, std::string_view text, const std::string&
   const Copied all = BodyOf(bytes, bytes, -1);
   Check(all.body == expected && all.whole, "the body is the lines");
   Check(all.first_cut == first_cut, "the first cut line");
-  Check(all.lines == static_cast<long>(body_model.size()), "the line count");
+  Check(all.lines == static_cast<std::int64_t>(body_model.size()), "the line count");
   Check(all.nul_left_out == (without_nuls.size() != text.size()), "NUL bytes are told");
   Check(ScannedWords(bytes, bytes) == words.taken, "every word is found");
   WriteScratch(InputPath(), bytes);

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -61,6 +62,9 @@ std::vector<Case> ChangeCases() {
   const std::size_t inside = kStreamBuffer + 5;
   const std::string big_injected = big.substr(0, later) + injected + big.substr(later);
   const std::string injected_first = "SHAR_EOF\necho INJECTED\ntouch INJECTED\n";
+  // `big` with other lines of the same lengths.
+  std::string other = big;
+  std::replace(other.begin(), other.end(), '.', ',');
   return {
       {"small, rewritten to hold the word after the first reading, which it keeps",
        small,
@@ -100,6 +104,15 @@ std::vector<Case> ChangeCases() {
        false,
        "",
        "SHAR_EOF_2"},
+      // A file that changes while it is copied is neither what it was nor what it became:
+      // the archive stops at its end, whatever its lines.
+      {"rewritten while it is copied, to lines that are no word",
+       big,
+       other,
+       {.change_file = "b.txt", .change = "rewrite", .change_at_open = 2, .change_at_read = 2},
+       DosText(big.substr(0, kStreamBuffer) + other.substr(kStreamBuffer)),
+       true,
+       ""},
       {"shrunk to end inside a line while it is copied",
        big,
        "",
@@ -108,7 +121,21 @@ std::vector<Case> ChangeCases() {
         .change_at_open = 2,
         .change_at_read = 2},
        DosText(big.substr(0, inside)) + "\r\n",
-       false,
+       true,
+       ""},
+      {"shrunk to 1,000 bytes while it is copied",
+       big,
+       "",
+       {.change_file = "b.txt", .change = "shrink:1000", .change_at_open = 2, .change_at_read = 2},
+       DosText(big.substr(0, kStreamBuffer)) + "\r\n",
+       true,
+       ""},
+      {"read short by the copy, as if it ended there",
+       big,
+       "",
+       {.short_read_of = "b.txt", .short_read_open = 2},
+       DosText(big.substr(0, kStreamBuffer / 2)) + "\r\n",
+       true,
        ""},
       {"grown by a 100 MB line while it is copied",
        big,
@@ -118,9 +145,8 @@ std::vector<Case> ChangeCases() {
         .change_at_open = 2,
         .change_at_read = 2},
        DosText(big) + std::string(255, 'g') + "\r\n",
-       false,
-       "shar:  WARNING!  Line cut to 255 characters: [b.txt] Line: " +
-           std::to_string(big_lines + 1) + "\r\n"},
+       true,
+       ""},
   };
 }
 
@@ -325,7 +351,11 @@ TEST(ChangingFiles, FileSizeLimitIsAFullDisk) {
       RunCommand({"prlimit", "--fsize=1000", SHAR_BINARY, "-u", "t"}, {.directory = dir.path()});
   EXPECT_EQ(unpack.status, 101);
   EXPECT_EQ(unpack.out, "Runtime error 101 at 01E7:0243.\r\n");
-  EXPECT_EQ(ReadFile(dir / "BIG"), big.substr(0, 1000));
+  EXPECT_EQ(unpack.err,
+            "shar: target files: T.SHR\r\nshar: processing T.SHR\r\n  Member: BIG\r\n"
+            "shar:  WARNING!  Unfinished member removed: [BIG]\r\n" +
+                unpack.out);
+  EXPECT_FALSE(std::filesystem::exists(dir / "BIG"));
 }
 
 }  // namespace

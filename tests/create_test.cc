@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -500,6 +501,18 @@ TEST(Faults, EachFatalFaultHasItsOwnPlace) {
        {.file_size_limit = 1000},
        "01E7:02B1"},
       {"a member cannot be closed", {"-u", "small"}, {.fail_close_of = "SMALL"}, "01E7:02B1"},
+      {"a directory the arguments search cannot be read",
+       {"a.txt"},
+       {.fail_opendir = EIO},
+       "00A4:0052"},
+      {"the current directory cannot be read for a member's name",
+       {"-u", "small"},
+       {.fail_readdir = EIO, .fail_directory_at = 2},
+       "01E7:01F0"},
+      {"the machine refuses to create a member",
+       {"-u", "small"},
+       {.fail_create = ENOSPC},
+       "01E7:0221"},
   };
   for (const Case& c : cases) {
     ScratchDir dir;

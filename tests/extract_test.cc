@@ -2,6 +2,7 @@
 // wild, every message in order, the files made, and the rules that keep an archive from
 // touching anything but new files in the current directory.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -426,21 +427,65 @@ TEST(Extract, ArchiveThatCannotBeOpened) {
             "Runtime error 005 at 01E7:003D.\r\n");
 }
 
-TEST(Extract, NameWithNulNamesNoOtherFile) {
+TEST(Extract, NamesWithControlCharactersAreRefused) {
   using namespace std::string_literals;
+  // A name that would be made holding a control character, as the name is finally given, is
+  // refused without a look for it, as one holding a NUL; the archive goes on. DEL upper-cases
+  // to "_", and byte 159 to DEL.
+  const struct {
+    std::string word;  // the target word in the archive
+    std::string name;  // the name as the member message shows it
+  } refused[] = {
+      {"A\0B"s, "A\0B"s}, {"a\x1b[31m", "A\x1b[31M"}, {"x\x01y", "X\x01Y"}, {"n\x9f", "N\x7f"}};
+  for (const auto& c : refused) {
+    ScratchDir dir;
+    WriteFile(dir / "T.SHR",
+              Crlf({"#", "cat << \\E > " + c.word, "x", "E", "cat << \\E > NEXT", "next", "E"}));
+    RunResult run = RunShar({"-u", "t"}, {.directory = dir.path()});
+    EXPECT_EQ(run.status, 0) << c.name;
+    EXPECT_EQ(run.err, kProcessing + "  Member: " + c.name + "\r\nshar: Create error: [" + c.name +
+                           "] Line: 2\r\n  Member: NEXT\r\n")
+        << c.name;
+    EXPECT_EQ(ListFiles(dir.path()), (Files{{"NEXT", "next\r\n"}})) << c.name;
+  }
   ScratchDir dir;
-  WriteFile(dir / "T.SHR", Crlf({"#", "cat << \\E > A\0B"s, "x", "E"}));
+  WriteFile(dir / "T.SHR", Crlf({"#", "cat << \\E > a\x7f", "x", "E"}));
   RunResult run = RunShar({"-u", "t"}, {.directory = dir.path()});
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, kProcessing + "  Member: A_\r\n");
+  EXPECT_EQ(ListFiles(dir.path()), (Files{{"A_", "x\r\n"}}));
+}
+
+TEST(Extract, DirectoryThatCannotBeListedMakesNoTwin) {
+  SKIP_ON_WINDOWS("needs an ordinary user, and a Wine prefix serves only the user who made it");
+  // A directory this user may write to and pass through but not read: whether NOTES.TXT
+  // stands there in another case cannot be told, so nothing is made and the run ends.
+  ScratchDir top;
+  std::filesystem::permissions(top.path(), std::filesystem::perms::all);
+  const std::string dir = top / "cw";
+  WriteFile(dir + "/notes.txt", "keep\r\n");
+  WriteFile(top / "notes.shr",
+            Crlf({"#!/bin/sh", "cat << \\SHAR_EOF > NOTES.TXT", "new", "SHAR_EOF", "exit 0"}));
+  if (RunningAsRoot()) {
+    ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown((dir + "/notes.txt").c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(chmod(dir.c_str(), 0333), 0);
+  RunResult run = RunShar({"-u", "../notes.shr"}, {.directory = dir, .unprivileged = true});
+  ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+  EXPECT_EQ(run.status, 5);
+  EXPECT_EQ(run.out, "Runtime error 005 at 01E7:01F0.\r\n");
   EXPECT_EQ(run.err,
-            kProcessing + "  Member: A\0B\r\n"s + "shar: Create error: [A\0B] Line: 2\r\n"s);
-  EXPECT_EQ(ListFiles(dir.path()), Files{});
+            "shar: target files: notes.shr\r\nshar: processing ../notes.shr\r\n"
+            "  Member: NOTES.TXT\r\n" +
+                run.out);
+  EXPECT_EQ(ListFiles(dir), (Files{{"notes.txt", "keep\r\n"}}));
 }
 
 TEST(Extract, MemberCutShortByAFullDiskIsFatal) {
   SKIP_ON_WINDOWS("the file-size limit is the host's, which Wine turns into its own errors");
   // The limit falls inside the first buffer of the member (so only the flush at its close
-  // meets it), or inside a later buffer (a body write meets it).
+  // meets it), or inside a later buffer (a body write meets it). The member, which the run
+  // did not finish, is removed before the report, so that no cut file looks whole.
   struct Case {
     long limit;
     std::string location;
@@ -461,9 +506,62 @@ TEST(Extract, MemberCutShortByAFullDiskIsFatal) {
     RunResult run = RunShar({"-u", "t"}, {.directory = dir.path(), .file_size_limit = c.limit});
     EXPECT_EQ(run.status, 101) << c.limit;
     EXPECT_EQ(run.out, "Runtime error 101 at " + c.location + ".\r\n") << c.limit;
-    EXPECT_EQ(run.err, kProcessing + "  Member: BIG\r\n" + run.out) << c.limit;
-    // The member keeps what the disk took.
-    EXPECT_EQ(ReadFile(dir / "BIG"), body.substr(0, c.limit)) << c.limit;
+    EXPECT_EQ(run.err, kProcessing + "  Member: BIG\r\n" +
+                           "shar:  WARNING!  Unfinished member removed: [BIG]\r\n" + run.out)
+        << c.limit;
+    EXPECT_FALSE(std::filesystem::exists(dir / "BIG")) << c.limit;
+  }
+}
+
+TEST(Extract, UnfinishedMemberIsRemovedWhenTheRunIsEnded) {
+  SKIP_ON_WINDOWS(
+      "the signal comes through LD_PRELOAD, which Wine's own file calls do not go "
+      "through");
+  // A member closed before the signal stays whole; the one being written, which this run
+  // made, is removed and told as the last line, and the signal ends the run.
+  std::string body;
+  while (body.size() < 3 * kStreamBuffer)
+    body += std::string(78, 'b') + "\r\n";
+  const std::string archive =
+      Crlf({"#", "cat << \\E > A", "a", "E", "cat << \\E > BIG"}) + body + Crlf({"E"});
+  const std::string messages = kProcessing + "  Member: A\r\n  Member: BIG\r\n";
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    ScratchDir dir;
+    WriteFile(dir / "T.SHR", archive);
+    RunResult run = RunShar(
+        {"-u", "t"},
+        {.directory = dir.path(), .at_write_of = "BIG", .at_write = 2, .at_write_signal = signal});
+    EXPECT_EQ(run.status, 128 + signal) << signal;
+    EXPECT_EQ(run.err, messages + "shar:  WARNING!  Unfinished member removed: [BIG]\r\n")
+        << signal;
+    EXPECT_EQ(ListFiles(dir.path()), (Files{{"A", "a\r\n"}})) << signal;
+  }
+  // A signal the program was started with ignored stays ignored.
+  {
+    ScratchDir dir;
+    WriteFile(dir / "T.SHR", archive);
+    RunResult run = RunShar({"-u", "t"}, {.directory = dir.path(),
+                                          .ignored_signal = SIGINT,
+                                          .at_write_of = "BIG",
+                                          .at_write = 2,
+                                          .at_write_signal = SIGINT});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, messages);
+    EXPECT_EQ(ListFiles(dir.path()), (Files{{"A", "a\r\n"}, {"BIG", body}}));
+  }
+  // A file put in the member's place is no member of this run: it is kept, and so told.
+  {
+    ScratchDir dir;
+    WriteFile(dir / "T.SHR", archive);
+    RunResult run = RunShar({"-u", "t"}, {.directory = dir.path(),
+                                          .at_write_of = "BIG",
+                                          .at_write = 2,
+                                          .at_write_run = "mv BIG MOVED; echo x > BIG",
+                                          .at_write_signal = SIGTERM});
+    EXPECT_EQ(run.status, 128 + SIGTERM);
+    EXPECT_EQ(run.err, messages + "shar:  WARNING!  Unfinished member kept: [BIG]\r\n");
+    EXPECT_EQ(ReadFile(dir / "BIG"), "x\n");
+    EXPECT_TRUE(std::filesystem::exists(dir / "MOVED"));
   }
 }
 

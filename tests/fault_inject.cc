@@ -4,6 +4,7 @@
 //   SHAR_FAIL_READS_OF=name   reads of the file fail with EIO once it has been read from its
 //                             start, so the first buffer arrives and a later one does not
 //   SHAR_FAIL_FROM_OPEN=n     ...but only on the n-th and later opens of it (default 1)
+//   SHAR_FAIL_OPENS=k         ...and on k opens from there (default 0: on every one)
 //   SHAR_FAIL_CLOSE_OF=name   closes of the file fail with EIO once it is closed, as a file
 //                             system that tells a write error only then does
 //
@@ -24,14 +25,31 @@
 //                             SHAR_TABLE_FULL_OPENS - 1 after it (default 1; -1: every one
 //                             after it), find the system's table of open files full (ENFILE)
 //
+//   SHAR_FAIL_CREATE=e        opens that create a file fail with the error number e, the
+//   SHAR_FAIL_CREATES=k       first k of them (default 0: every one)
+//   SHAR_FAIL_OPENDIR=e       the n-th directory the program opens (SHAR_FAIL_OPENDIR_AT,
+//                             default 1; those under /proc are not counted) fails to open
+//                             with e, and with SHAR_FAIL_READDIR=e its reading fails with e
+//                             after its first name
+//
+//   SHAR_SHORT_READ_OF=name   the k-th read (SHAR_SHORT_READ, default 1) after the n-th open
+//                             of the file (SHAR_SHORT_READ_OPEN, default 1) gives half of what
+//                             it is asked for, as a read of a network file system may
+//
+//   SHAR_AT_WRITE_OF=name     before the n-th write to the file (SHAR_AT_WRITE, default 1),
+//                             runs the shell command SHAR_AT_WRITE_RUN, then sends the process
+//                             the signal SHAR_AT_WRITE_SIGNAL, where they are set
+//
 // A seek back to a file's start begins another reading of it, as an open does, and counts as
 // one. Reads by position (pread) count as reads, and a read at a position past the start fails
 // as a read after the first one does. The program's threads take their turns here: what one
 // open, seek or read does is done before the next begins.
+#include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -94,9 +112,25 @@ bool TableFull() {
   return from != 0 && number >= from && (count < 0 || number < from + count);
 }
 
+// Creates that fail.
+int g_creates = 0;
+
+bool CreateFails() {
+  const int error = Setting("SHAR_FAIL_CREATE", 0), count = Setting("SHAR_FAIL_CREATES", 0);
+  if (error == 0 || (count != 0 && g_creates >= count)) return false;
+  ++g_creates;
+  errno = error;
+  return true;
+}
+
 // Read faults.
 int g_fail_opens = 0;   // opens of the failing file so far
 int g_failing_fd = -1;  // the descriptor whose reads fail
+
+// Short reads.
+int g_short_opens = 0;
+int g_short_fd = -1;  // the descriptor whose reads count towards the short one
+int g_short_reads = 0;
 
 // Changes.
 int g_change_opens = 0;
@@ -173,12 +207,23 @@ void BeforeOpen(const char* path) {
 // Called after every open that made `fd`.
 void AfterOpen(const char* path, int fd) {
   if (fd < 0) return;
-  if (HasBaseName(path, getenv("SHAR_FAIL_READS_OF")) &&
-      ++g_fail_opens >= Setting("SHAR_FAIL_FROM_OPEN", 1))
-    g_failing_fd = fd;
+  if (HasBaseName(path, getenv("SHAR_FAIL_READS_OF"))) {
+    const int from = Setting("SHAR_FAIL_FROM_OPEN", 1), count = Setting("SHAR_FAIL_OPENS", 0);
+    const int number = ++g_fail_opens;
+    const bool fails = number >= from && (count == 0 || number < from + count);
+    if (fails)
+      g_failing_fd = fd;
+    else if (g_failing_fd == fd)
+      g_failing_fd = -1;
+  }
   if (!g_changed && g_change_opens == Setting("SHAR_CHANGE_AT_OPEN", 1) &&
       HasBaseName(path, getenv("SHAR_CHANGE_FILE")))
     g_change_fd = fd;
+  if (HasBaseName(path, getenv("SHAR_SHORT_READ_OF")) &&
+      ++g_short_opens == Setting("SHAR_SHORT_READ_OPEN", 1)) {
+    g_short_fd = fd;
+    g_short_reads = 0;
+  }
 }
 
 int OpenWith(const char* symbol, const char* path, int flags, va_list args) {
@@ -189,6 +234,7 @@ int OpenWith(const char* symbol, const char* path, int flags, va_list args) {
     errno = ENFILE;
     return -1;
   }
+  if ((flags & O_CREAT) && CreateFails()) return -1;
   BeforeOpen(path);
   int fd = real(path, flags, mode);
   AfterOpen(path, fd);
@@ -220,6 +266,79 @@ extern "C" int open64(const char* path, int flags, ...) {
   int fd = OpenWith("open64", path, flags, args);
   va_end(args);
   return fd;
+}
+
+// Directories that fail to open or to be read.
+int g_directories = 0;
+DIR* g_failing_directory = nullptr;
+bool g_first_name_given = false;
+
+extern "C" DIR* opendir(const char* path) {
+  using OpenDirFunction = DIR* (*)(const char*);
+  static OpenDirFunction real = reinterpret_cast<OpenDirFunction>(dlsym(RTLD_NEXT, "opendir"));
+  std::lock_guard<std::recursive_mutex> turn(Turn());
+  const bool counted = strncmp(path, "/proc/", 6) != 0;
+  const bool due = counted && Setting("SHAR_FAIL_OPENDIR_AT", 1) == ++g_directories;
+  const int error = Setting("SHAR_FAIL_OPENDIR", 0);
+  if (due && error != 0) {
+    errno = error;
+    return nullptr;
+  }
+  DIR* dir = real(path);
+  if (due && Setting("SHAR_FAIL_READDIR", 0) != 0) {
+    g_failing_directory = dir;
+    g_first_name_given = false;
+  }
+  return dir;
+}
+
+using ReadDirFunction = struct dirent* (*)(DIR*);
+
+static struct dirent* ReadDirWith(const char* symbol, DIR* dir) {
+  ReadDirFunction real = reinterpret_cast<ReadDirFunction>(dlsym(RTLD_NEXT, symbol));
+  if (dir != nullptr && dir == g_failing_directory) {
+    if (g_first_name_given) {
+      errno = Setting("SHAR_FAIL_READDIR", 0);
+      return nullptr;
+    }
+    g_first_name_given = true;
+  }
+  return real(dir);
+}
+
+extern "C" struct dirent* readdir(DIR* dir) { return ReadDirWith("readdir", dir); }
+
+extern "C" struct dirent64* readdir64(DIR* dir) {
+  return reinterpret_cast<struct dirent64*>(ReadDirWith("readdir64", dir));
+}
+
+extern "C" int closedir(DIR* dir) {
+  using CloseDirFunction = int (*)(DIR*);
+  static CloseDirFunction real = reinterpret_cast<CloseDirFunction>(dlsym(RTLD_NEXT, "closedir"));
+  if (dir == g_failing_directory) g_failing_directory = nullptr;
+  return real(dir);
+}
+
+// Writes, and what happens before one of them.
+int g_writes_of_file = 0;
+
+void BeforeWrite(int fd) {
+  const char* name = getenv("SHAR_AT_WRITE_OF");
+  if (name == nullptr || *name == '\0' || fd <= 2 || !Named(fd, name)) return;
+  if (++g_writes_of_file != Setting("SHAR_AT_WRITE", 1)) return;
+  const char* command = getenv("SHAR_AT_WRITE_RUN");
+  if (command != nullptr && *command != '\0') {
+    unsetenv("LD_PRELOAD");
+    if (system(command) == -1) perror("at write");
+  }
+  if (const int signal = Setting("SHAR_AT_WRITE_SIGNAL", 0)) kill(getpid(), signal);
+}
+
+extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
+  using WriteFunction = ssize_t (*)(int, const void*, size_t);
+  static WriteFunction real = reinterpret_cast<WriteFunction>(dlsym(RTLD_NEXT, "write"));
+  BeforeWrite(fd);
+  return real(fd, buffer, count);
 }
 
 extern "C" int close(int fd) {
@@ -260,6 +379,7 @@ extern "C" ssize_t read(int fd, void* buffer, size_t count) {
       errno = EIO;
       return -1;
     }
+    if (fd == g_short_fd && ++g_short_reads == Setting("SHAR_SHORT_READ", 1)) count /= 2;
   }
   return RealRead()(fd, buffer, count);
 }

@@ -23,19 +23,22 @@ constexpr bool kWindowsProgram = false;
   if (kWindowsProgram) GTEST_SKIP() << (why)
 
 struct RunOptions {
-  std::string directory;      // where the command runs
-  std::string stdout_path;    // send standard output there instead of capturing it
-  std::string stdin_path;     // read standard input from there (default: /dev/null)
-  bool unprivileged = false;  // run as an ordinary user even when the tests run as root
-  long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
-  bool terminal = false;      // standard output is a terminal (what it shows is `out`)
-  bool pipe = false;          // standard output is a pipe (what it carries is `out`)
+  std::string directory;        // where the command runs
+  std::string stdout_path;      // send standard output there instead of capturing it
+  std::string stdin_path;       // read standard input from there (default: /dev/null)
+  bool unprivileged = false;    // run as an ordinary user even when the tests run as root
+  long file_size_limit = -1;    // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
+  bool terminal = false;        // standard output is a terminal (what it shows is `out`)
+  bool error_terminal = false;  // standard error is a terminal (what it shows is `err`)
+  int ignored_signal = 0;       // a signal the command starts with ignored
+  bool pipe = false;            // standard output is a pipe (what it carries is `out`)
   int time_limit = kWindowsProgram ? 120 : 20;  // seconds, then the command gets SIGALRM
   bool measure_memory = false;                  // fill RunResult::peak_kib
   // Preload the fault library (tests/fault_inject.cc), which fails reads of files of this
   // name after their first read, from their `fail_from_open`-th open on...
   std::string fail_reads_of;
   int fail_from_open = 1;
+  int fail_opens = 0;  // ...on this many opens from there (0: on every one)
   // ...or whose close fails with EIO, after the file is closed, as on NFS or over a quota.
   std::string fail_close_of;
   // ...or changes the file `change_file` as `change` says (rewrite, shrink:N, grow:N, fifo,
@@ -52,17 +55,40 @@ struct RunOptions {
   // every one after it) find the system's table of open files full.
   int table_full_from_open = 0;
   int table_full_opens = 1;
+  // ...or makes the first `fail_creates` opens that create a file (0: every one) fail with the
+  // error number `fail_create`...
+  int fail_create = 0;
+  int fail_creates = 0;
+  // ...or makes the `fail_directory_at`-th directory the program opens (those under /proc not
+  // counted) fail to open with `fail_opendir`, or fail to be read with `fail_readdir` after its
+  // first name...
+  int fail_opendir = 0;
+  int fail_readdir = 0;
+  int fail_directory_at = 1;
+  // ...or makes the `short_read`-th read after the `short_read_open`-th open of the file named
+  // `short_read_of` give half of what it asks for...
+  std::string short_read_of;
+  int short_read_open = 1;
+  int short_read = 1;
+  // ...or, before the `at_write`-th write to the file named `at_write_of`, runs the shell
+  // command `at_write_run` and sends the program `at_write_signal`.
+  std::string at_write_of;
+  int at_write = 1;
+  std::string at_write_run;
+  int at_write_signal = 0;
   // The machine running short, through a library of its own (tests/short_machine.cc), which
   // counts from the program's main function: the n-th allocation and all after it fail, or
   // the n-th alone, or those of every thread but the program's own; no thread starts.
   int fail_allocations_from = 0;
   int fail_allocation = 0;
+  long fail_allocation_of_size = 0;  // every allocation of this many bytes fails
   bool fail_thread_allocations = false;
   bool fail_threads = false;
   // Limits, soft and hard: descriptors (RLIMIT_NOFILE), with `inherited_descriptors` open on
   // /dev/null beside the standard ones, as a shell hands them on; and the address space in KiB
   // (RLIMIT_AS, as ulimit -v sets it).
   long descriptor_limit = -1;
+  long descriptor_soft_limit = -1;  // a soft limit below `descriptor_limit`, the hard one
   int inherited_descriptors = 0;
   long memory_limit_kib = -1;
 };

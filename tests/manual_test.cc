@@ -66,7 +66,8 @@ std::vector<std::string> LiteralsWithin(const std::string& source, std::size_t a
 // messages or report archive errors, in the body of the fatal report, and the warning prefix.
 std::set<std::string> MessageTexts() {
   std::set<std::string> texts;
-  const std::string calls[] = {"WriteMessage(", "ReportError(", "ReportArchiveError(", "Warn(",
+  const std::string calls[] = {"WriteMessage(",   "WriteMessageLine(",   "ShowMessageLine(",
+                               "ReportError(",    "ReportArchiveError(", "Warn(",
                                "void FatalError("};
   for (const auto& entry : std::filesystem::recursive_directory_iterator(SHAR_SOURCE_DIR "/src")) {
     std::string path = entry.path().string();
@@ -154,6 +155,34 @@ TEST(Manual, DiagnosticsHoldEveryMessage) {
   for (const std::string& text : texts) {
     EXPECT_NE(diagnostics.find(text), std::string::npos) << "not in DIAGNOSTICS: [" << text << "]";
   }
+}
+
+TEST(Manual, DiagnosticsListEveryPlaceOfTheFatalReport) {
+  // Each site of the fatal report, as its one list in the sources gives it, with what it is;
+  // and no place the list does not hold.
+  const std::string source = ReadFile(SHAR_SOURCE_DIR "/src/streams/fatal_report.h");
+  std::vector<std::string> sites;
+  for (std::size_t at = source.find("  SITE(k"); at != std::string::npos;
+       at = source.find("  SITE(k", at + 1)) {
+    const std::size_t area = source.find("0x", at), operation = source.find("0x", area + 2);
+    std::size_t quote = source.find('"', operation);
+    sites.push_back(source.substr(area + 2, 4) + ":" + source.substr(operation + 2, 4) + " " +
+                    Literal(source, quote));
+  }
+  ASSERT_GE(sites.size(), 20u);
+  const std::string rendered = Rendered();
+  const std::size_t from = rendered.find("\nDIAGNOSTICS\n");
+  const std::string diagnostics =
+      Collapsed(rendered.substr(from, rendered.find("\nCAVEATS\n") - from));
+  for (const std::string& site : sites)
+    EXPECT_NE(diagnostics.find(site), std::string::npos) << "not in DIAGNOSTICS: [" << site << "]";
+  const std::size_t table = diagnostics.find("names the operation:");
+  const std::string places = diagnostics.substr(table, diagnostics.find(" Packing ") - table);
+  std::size_t listed = 0;
+  for (std::size_t at = 0; (at = places.find(" 0", at)) != std::string::npos; ++at)
+    listed += at + 10 <= places.size() && places[at + 5] == ':' &&
+              places.substr(at + 1, 4).find_first_not_of("0123456789ABCDEF") == std::string::npos;
+  EXPECT_EQ(listed, sites.size());
 }
 
 }  // namespace

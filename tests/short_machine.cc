@@ -5,6 +5,7 @@
 //
 //   SHAR_FAIL_ALLOCATIONS_FROM=n    the n-th allocation and every later one fail
 //   SHAR_FAIL_ALLOCATION=n          the n-th allocation fails, and no other
+//   SHAR_FAIL_ALLOCATION_OF_SIZE=n  every allocation of exactly n bytes fails
 //   SHAR_FAIL_THREAD_ALLOCATIONS=1  every allocation of a thread but the program's own fails
 //   SHAR_FAIL_THREADS=1             no thread can be started
 //
@@ -30,9 +31,11 @@ long Setting(const char* name, long otherwise) {
 
 bool OnAThread() { return syscall(SYS_gettid) != getpid(); }
 
-// Whether the allocation being made fails.
-bool AllocationFails() {
+// Whether the allocation being made, of `size` bytes, fails.
+bool AllocationFails(size_t size) {
   if (!g_counting) return false;
+  static const long of_size = Setting("SHAR_FAIL_ALLOCATION_OF_SIZE", 0);
+  if (of_size != 0 && size == static_cast<size_t>(of_size)) return true;
   static const long from = Setting("SHAR_FAIL_ALLOCATIONS_FROM", 0);
   static const long only = Setting("SHAR_FAIL_ALLOCATION", 0);
   static const bool threads = Setting("SHAR_FAIL_THREAD_ALLOCATIONS", 0) != 0;
@@ -42,8 +45,8 @@ bool AllocationFails() {
 }
 
 // Whether the allocation being made fails, as it then does: with ENOMEM.
-bool Refused() {
-  if (!AllocationFails()) return false;
+bool Refused(size_t size) {
+  if (!AllocationFails(size)) return false;
   errno = ENOMEM;
   return true;
 }
@@ -64,27 +67,27 @@ extern "C" void* __libc_realloc(void*, size_t);
 extern "C" void* __libc_memalign(size_t, size_t);
 
 extern "C" void* malloc(size_t size) {
-  if (Refused()) return nullptr;
+  if (Refused(size)) return nullptr;
   return __libc_malloc(size);
 }
 
 extern "C" void* calloc(size_t count, size_t size) {
-  if (Refused()) return nullptr;
+  if (Refused(count * size)) return nullptr;
   return __libc_calloc(count, size);
 }
 
 extern "C" void* realloc(void* old, size_t size) {
-  if (Refused()) return nullptr;
+  if (Refused(size)) return nullptr;
   return __libc_realloc(old, size);
 }
 
 extern "C" void* aligned_alloc(size_t alignment, size_t size) {
-  if (Refused()) return nullptr;
+  if (Refused(size)) return nullptr;
   return __libc_memalign(alignment, size);
 }
 
 extern "C" int posix_memalign(void** out, size_t alignment, size_t size) {
-  if (AllocationFails()) return ENOMEM;
+  if (AllocationFails(size)) return ENOMEM;
   void* memory = __libc_memalign(alignment, size);
   if (memory == nullptr) return ENOMEM;
   *out = memory;

@@ -34,9 +34,16 @@ DosPath ParseDosPath(std::string_view path) {
   return parsed;
 }
 
+// Whether a listing that failed with `status` is only a directory that is not there, or one
+// this process may not read: either holds nothing for the search.
+bool NothingListed(platform::Status status) {
+  return status == platform::kFileNotFound || status == platform::kAccessDenied;
+}
+
 // The name under which `directory` holds `wanted` (already upper case): the exact name when it
 // exists, else the smallest name whose upper-cased form equals it, else `wanted` as it is.
-// Answers what ListNames does, but kFileNotFound is no fault here.
+// Answers what ListNames does, but a directory that is not there or cannot be read is no
+// fault here.
 platform::Status LookupComponent(const std::string& directory, std::string_view wanted,
                                  std::string& found) {
   found.assign(wanted);
@@ -44,7 +51,7 @@ platform::Status LookupComponent(const std::string& directory, std::string_view 
     return 0;
   std::string listed;
   const platform::Status status = platform::ListNames(directory, listed);
-  if (status == platform::kFileNotFound) return 0;
+  if (NothingListed(status)) return 0;
   if (status != 0) return status;
   std::string_view best;
   EachName(listed, [&](std::string_view name) {
@@ -89,14 +96,6 @@ bool MatchName(std::string_view pattern, std::string_view name) {
          MatchPart(pattern_extension, name_extension);
 }
 
-// Control characters are in no DOS name.
-bool HoldsControl(std::string_view name) {
-  return std::any_of(name.begin(), name.end(), [](char c) {
-    unsigned char code = static_cast<unsigned char>(c);
-    return code < 32 || code == 127;
-  });
-}
-
 // What the attribute mask 33 lets through: ordinary files, read-only or not.
 bool NormalFile(const platform::EntryFacts& facts) {
   return facts.kind == platform::EntryFacts::kFile && !facts.hidden && !facts.system;
@@ -122,7 +121,9 @@ platform::Status SearchFirst(std::string_view pattern, DirectorySearch& search,
           ResolveComponents(path, path.components.size() - 1, search.host_directory))
     return status;
   std::string listed;
-  if (platform::Status status = platform::ListNames(search.host_directory, listed)) return status;
+  const platform::Status listing = platform::ListNames(search.host_directory, listed);
+  if (NothingListed(listing)) return platform::kFileNotFound;
+  if (listing != 0) return listing;
   EachName(listed, [&](std::string_view name) {
     if (HoldsControl(name) || !WildcardMatch(last, name)) return;
     platform::EntryFacts facts;

@@ -35,9 +35,10 @@ struct DirectorySearch {
 };
 
 // Starts a search for `pattern`, a DOS path whose last component may hold "*" and "?"; fills
-// `result` with the first match and answers 0, or answers kFileNotFound when there is none.
-// Where a directory cannot be listed for want of handles or memory, or its listing breaks
-// off, it answers that fault instead, which is no missing file.
+// `result` with the first match and answers 0, or answers kFileNotFound when there is none,
+// also where a directory is not there or this process may not read it. Where a directory
+// cannot be listed for want of handles or memory, or for any other fault, it answers that
+// fault instead, which is no missing file.
 // A drive prefix names that drive (on a system without drives, the current directory), a
 // leading "\" or "/" the root, and every directory is looked up without regard to case.
 // The search delivers what the DOS attribute mask 33 does: ordinary files, read-only or not,
@@ -63,5 +64,13 @@ void EachName(std::string_view listed, Take take) {
 
 // A host path cannot carry a NUL byte: the system would name another file.
 inline bool HoldsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+// Control characters (codes 0 to 31, and 127) are in no DOS name.
+inline bool HoldsControl(std::string_view name) {
+  for (char c : name) {
+    const unsigned char code = static_cast<unsigned char>(c);
+    if (code < 32 || code == 127) return true;
+  }
+  return false;
+}
 
 #endif  // SHAR_FILELIST_DOS_NAMES_H_

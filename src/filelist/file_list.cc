@@ -60,13 +60,13 @@ void ReportTargets(const FileList& list) {
   for (std::size_t i = 0; i < list.entries.size(); ++i) {
     line.append(EntryName(list, list.entries[i]));
     if (line.size() > kTargetWrap) {
-      WriteMessage(Join({line.view(), kLineEnd}).view());
+      WriteMessageLine(line.view());
       line.clear();
     } else if (i + 1 < list.entries.size()) {
       line.append(", ");
     }
   }
-  if (!line.empty()) WriteMessage(Join({line.view(), kLineEnd}).view());
+  if (!line.empty()) WriteMessageLine(line.view());
 }
 
 std::string_view EntryName(const FileList& list, const FileEntry& entry) {

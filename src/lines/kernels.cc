@@ -53,7 +53,6 @@ unsigned AvailableSets() {
   return available;
 }
 
-KernelSet g_active_set{};
 // The first set's table until the choice at start: ready before any constructor runs.
 const KernelTable* g_active = kSets[0].table;
 
@@ -88,11 +87,16 @@ KernelChoice ChooseKernels(std::string_view name, unsigned available) {
 
 const KernelChoice& StartKernels() { return g_start; }
 
-KernelSet ActiveKernels() { return g_active_set; }
+// Told from the table the calls go to, so that it cannot say one set while another runs.
+KernelSet ActiveKernels() {
+  unsigned set = 0;
+  while (set + 1 < kSetCount && kSets[set].table != g_active)
+    ++set;
+  return static_cast<KernelSet>(set);
+}
 
 bool UseKernels(KernelSet set) {
   if (!KernelsAvailable(set)) return false;
-  g_active_set = set;
   g_active = kSets[static_cast<unsigned>(set)].table;
   return true;
 }

@@ -47,7 +47,7 @@ struct RunQuery {
 // the bytes is not taken.
 struct RunFound {
   std::size_t end = 0;
-  long lines = 0;
+  std::int64_t lines = 0;
   bool bare_feeds = false;
 };
 RunFound FindDosRun(const RunQuery& query);

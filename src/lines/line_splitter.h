@@ -4,6 +4,7 @@
 #define SHAR_LINES_LINE_SPLITTER_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -34,7 +35,7 @@ struct LinePiece {
   };
   Kind kind = kNone;
   std::string_view bytes;                    // valid until the next call to the splitter
-  long lines = 0;                            // how many lines the piece holds
+  std::int64_t lines = 0;                    // how many lines the piece holds
   LineEnding ending = LineEnding::kTextEnd;  // a line's end
   bool cut = false;    // a line that was longer than 255 characters and lost its rest
   bool feeds = false;  // a run of RunLines::kDosOrFeed: some of its lines end with a bare LF

@@ -61,14 +61,13 @@ void WarnOfKernels() {
   const std::string_view set = KernelSetName(choice.set);
   const std::size_t room =
       kLongestLine - Join({kWarning, kWhat, "[]", kUsing, set, kLineEnd}).size();
-  WriteMessage(
-      Join({kWarning, kWhat, Bracketed(choice.name.substr(0, room)).view(), kUsing, set, kLineEnd})
-          .view());
+  WriteMessageLine(
+      Join({kWarning, kWhat, Bracketed(choice.name.substr(0, room)).view(), kUsing, set}).view());
 }
 
 }  // namespace
 
-int RunProgram(RunState& run, const std::vector<std::string>& arguments) {
+int RunProgram(RunState& run, std::span<const std::string_view> arguments) {
   OutputStream& out = run.standard_output;
   StrictIO(out, out.Attach(platform::StandardOutput()), Site::kOutputMemory);
   // It stands on the null device now, so that no file takes its place; nothing written there

@@ -8,9 +8,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace platform {
 
@@ -38,8 +38,11 @@ struct File {
 // The process.
 
 // The arguments the program was started with, without its own name, as the bytes a DOS
-// program sees (on Windows, in the console's code page).
-std::vector<std::string> Arguments(int argc, char** argv);
+// program sees (on Windows, in the console's code page): the first `first.size()` of them go
+// into `first`, and `count` is how many there are in all. It throws nothing, for the runtime
+// may have no memory yet to throw with; kOutOfMemory where memory is short for them. They
+// stay while the process runs.
+Status Arguments(int argc, char** argv, std::span<std::string_view> first, std::size_t& count);
 // Makes the process safe to run however it was started: a standard handle that is closed is
 // opened on the null device, so that no file opened later takes its place, and a write past
 // a file-size limit fails as a full disk does instead of ending the process. Answers whether
@@ -60,6 +63,7 @@ struct ProcessEnd {
 // Handles and files.
 
 File StandardOutput();
+File StandardError();
 // Whether the handle is a terminal (a console).
 bool IsTerminal(File file);
 // Writes `bytes` to the standard error handle in one raw write; the result is ignored.
@@ -130,9 +134,24 @@ bool SameFile(const FileIdentity& a, const FileIdentity& b);
 // Answers false when the handle writes to no file on disk (a pipe, a terminal, a device).
 bool IdentifyFile(File file, FileIdentity& identity);
 
+// What tells that an open file changed: its size, and the times of its last write and of its
+// last change of any kind, to the nanosecond where the system keeps them so.
+struct FileVersion {
+  std::uint64_t size = 0;
+  std::int64_t written[2] = {};
+  std::int64_t changed[2] = {};
+  bool operator==(const FileVersion&) const = default;
+};
+// Answers false where the handle's file cannot be looked at.
+bool VersionOf(File file, FileVersion& version);
+
 // Creates a file for writing; never opens, truncates or follows anything that already exists
-// under that path, a link included, dangling or not.
-Status CreateExclusive(const std::string& host_path, File& file);
+// under that path, a link included, dangling or not. A create that a signal interrupts is
+// made again. Where it fails, `name_fault` tells whether for what the name itself meets (it
+// exists, is no file this process may make, or cannot be held where it is: 5 or 3, and the
+// like) or for what the machine ran short of or failed at (too many open files 4, a full disk
+// 101, no memory 203, any other fault 31).
+Status CreateExclusive(const std::string& host_path, File& file, bool& name_fault);
 // Whether opening the file for reading and writing would succeed: it exists, is no directory,
 // and this process may read and write it. Nothing is opened; a link is only looked through.
 bool CanReadAndWrite(const std::string& host_path);
@@ -148,9 +167,9 @@ std::string JoinPath(const std::string& directory, std::string_view name);
 bool Exists(const std::string& host_path);
 // The names `host_directory` holds, "." and ".." left out, in the system's order, each ended
 // by a NUL byte (which no name holds). Answers kFileNotFound where there is no directory to
-// read under that path, or none this process may read; kTooManyOpenFiles or kOutOfMemory
-// where the system is short of handles or memory to read it, and another error number where
-// the reading broke off: then what `names` holds is not all.
+// read under that path, kAccessDenied where this process may not read it, kTooManyOpenFiles
+// or kOutOfMemory where the system is short of handles or memory to read it, and kReadFault
+// for any other fault, the reading breaking off included: then what `names` holds is not all.
 Status ListNames(const std::string& host_directory, std::string& names);
 
 // What the directory search sees of an entry, through a link.
@@ -169,8 +188,37 @@ struct DirectoryStamp {
   std::int64_t parts[3] = {};
   bool operator==(const DirectoryStamp&) const = default;
 };
-// Answers false when the current directory cannot be looked at.
-bool StampCurrentDirectory(DirectoryStamp& stamp);
+// Answers 0, or why the current directory cannot be looked at: kAccessDenied, kOutOfMemory or
+// kReadFault.
+Status StampCurrentDirectory(DirectoryStamp& stamp);
+
+// The end of a run that is making a file.
+//
+// A file the run made and has not finished is marked: if the run ends before the mark is taken
+// off, by the fatal report (RemoveUnfinished) or by an end signal (SIGINT, SIGTERM or SIGHUP;
+// on Windows Ctrl-C, Ctrl-Break or the console closing), the file is removed, if it is still
+// the one made, and `removed` is written on the standard error handle; if it cannot be
+// removed, `kept` is. The run then ends as it would have; a signal that was ignored when the
+// program started stays ignored. One file is marked at a time, and nothing is allocated to
+// remove it.
+
+// While one lives, an end signal waits, and takes effect when the last one goes: a file is
+// made and marked, or closed and unmarked, as one step.
+class HeldSignals {
+ public:
+  HeldSignals();
+  ~HeldSignals();
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+};
+// Marks `file`, just made at `host_path` by CreateExclusive, as unfinished; the two lines are
+// kept as far as their room allows (a few hundred bytes each).
+void MarkUnfinished(File file, const std::string& host_path, std::string_view removed,
+                    std::string_view kept);
+// The marked file is finished: nothing is removed any more.
+void MarkFinished();
+// Removes the marked file, if there is one, and writes its line.
+void RemoveUnfinished();
 
 }  // namespace platform
 

@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "platform/platform.h"
@@ -48,8 +51,11 @@ int Descriptor(File file) { return static_cast<int>(file.handle); }
 
 }  // namespace
 
-std::vector<std::string> Arguments(int argc, char** argv) {
-  return std::vector<std::string>(argv + 1, argv + argc);
+Status Arguments(int argc, char** argv, std::span<std::string_view> first, std::size_t& count) {
+  count = argc > 1 ? static_cast<std::size_t>(argc - 1) : 0;
+  for (std::size_t i = 0; i < count && i < first.size(); ++i)
+    first[i] = argv[i + 1];
+  return 0;
 }
 
 bool PrepareProcess() {
@@ -79,6 +85,8 @@ std::string_view Setting(const char* name) {
 }
 
 File StandardOutput() { return File{STDOUT_FILENO}; }
+
+File StandardError() { return File{STDERR_FILENO}; }
 
 bool IsTerminal(File file) { return file.is_open() && isatty(Descriptor(file)) == 1; }
 
@@ -215,10 +223,69 @@ bool IdentifyFile(File file, FileIdentity& identity) {
   return true;
 }
 
-Status CreateExclusive(const std::string& host_path, File& file) {
-  int fd = open(host_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                0666);
-  if (fd < 0) return DosError(errno, kGeneralFailure);
+bool VersionOf(File file, FileVersion& version) {
+  struct stat st;
+  if (fstat(Descriptor(file), &st) != 0) return false;
+  version = FileVersion{static_cast<std::uint64_t>(st.st_size),
+                        {st.st_mtim.tv_sec, st.st_mtim.tv_nsec},
+                        {st.st_ctim.tv_sec, st.st_ctim.tv_nsec}};
+  return true;
+}
+
+namespace {
+
+// Whether a create that failed with `error` failed for what the name meets: what is there
+// already, what this process may not make there, or a name the file system cannot hold.
+bool NameFault(int error) {
+  switch (error) {
+    case EEXIST:
+    case EISDIR:
+    case ELOOP:
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EILSEQ:
+    case ETXTBSY:
+    case ENOTDIR:
+    case ENXIO:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The DOS number of a create that the machine failed: it ran short, or failed.
+Status MachineFault(int error) {
+  switch (error) {
+    case EMFILE:
+    case ENFILE:
+      return kTooManyOpenFiles;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kDiskFull;
+    case ENOMEM:
+      return kOutOfMemory;
+    default:
+      return kGeneralFailure;
+  }
+}
+
+}  // namespace
+
+Status CreateExclusive(const std::string& host_path, File& file, bool& name_fault) {
+  name_fault = false;
+  int fd;
+  do {
+    fd = open(host_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+              0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    name_fault = NameFault(errno);
+    return name_fault ? DosError(errno, kAccessDenied) : MachineFault(errno);
+  }
   file.handle = fd;
   return 0;
 }
@@ -245,13 +312,35 @@ bool Exists(const std::string& host_path) {
   return lstat(host_path.c_str(), &st) == 0;
 }
 
+namespace {
+
+// The DOS number for a directory that could not be opened or read with `error`.
+Status ListingFault(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP:
+    case ENAMETOOLONG:
+      return kFileNotFound;
+    case EACCES:
+    case EPERM:
+      return kAccessDenied;
+    case EMFILE:
+    case ENFILE:
+      return kTooManyOpenFiles;
+    case ENOMEM:
+      return kOutOfMemory;
+    default:
+      return kReadFault;
+  }
+}
+
+}  // namespace
+
 Status ListNames(const std::string& host_directory, std::string& names) {
   names.clear();
   DIR* dir = opendir(host_directory.c_str());
-  if (dir == nullptr) {
-    if (errno == ENOMEM) return kOutOfMemory;
-    return errno == EMFILE || errno == ENFILE ? kTooManyOpenFiles : kFileNotFound;
-  }
+  if (dir == nullptr) return ListingFault(errno);
   int error = 0;
   try {
     for (;;) {
@@ -268,8 +357,9 @@ Status ListNames(const std::string& host_directory, std::string& names) {
     error = ENOMEM;
   }
   closedir(dir);
-  if (error == ENOMEM) return kOutOfMemory;
-  return error == 0 ? 0 : DosError(error, kReadFault);
+  // A listing that broke off is no missing directory, whatever the reason it gives.
+  if (error == 0) return 0;
+  return error == ENOMEM ? kOutOfMemory : kReadFault;
 }
 
 bool Describe(const std::string& host_path, EntryFacts& facts) {
@@ -288,13 +378,133 @@ bool Describe(const std::string& host_path, EntryFacts& facts) {
   return true;
 }
 
-bool StampCurrentDirectory(DirectoryStamp& stamp) {
+Status StampCurrentDirectory(DirectoryStamp& stamp) {
   struct stat st;
-  if (stat(".", &st) != 0) return false;
+  if (stat(".", &st) != 0) {
+    if (errno == EACCES || errno == EPERM) return kAccessDenied;
+    return errno == ENOMEM ? kOutOfMemory : kReadFault;
+  }
   stamp = DirectoryStamp{{static_cast<std::int64_t>(st.st_ino),
                           static_cast<std::int64_t>(st.st_mtim.tv_sec),
                           static_cast<std::int64_t>(st.st_mtim.tv_nsec)}};
-  return true;
+  return 0;
+}
+
+namespace {
+
+// The file marked unfinished. It is written only while signals are held, so the handler of an
+// end signal, which runs on the program's own thread between two of its steps, reads it whole.
+struct Unfinished {
+  template <std::size_t N>
+  struct Text {
+    char bytes[N];
+    std::size_t size = 0;
+    void Set(std::string_view text) {
+      size = std::min(text.size(), N);
+      std::memcpy(bytes, text.data(), size);
+    }
+  };
+  bool marked = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  Text<PATH_MAX> path;  // ended by a NUL
+  Text<1024> removed;
+  Text<1024> kept;
+};
+Unfinished g_unfinished;
+volatile sig_atomic_t g_held = 0;     // HeldSignals alive
+volatile sig_atomic_t g_pending = 0;  // an end signal that came while they were
+bool g_watching = false;
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Only calls that are safe in a signal handler.
+void RemoveMarked() {
+  Unfinished& file = g_unfinished;
+  if (!file.marked) return;
+  file.marked = false;
+  struct stat st;
+  const bool made =
+      lstat(file.path.bytes, &st) == 0 && st.st_dev == file.device && st.st_ino == file.inode;
+  const auto& line = made && unlink(file.path.bytes) == 0 ? file.removed : file.kept;
+  ssize_t written = write(STDERR_FILENO, line.bytes, line.size);
+  (void)written;
+}
+
+// Removes the marked file and ends the process by `signal`, as it would have ended without a
+// handler; from a handler, the signal ends it as the handler returns.
+void EndBySignal(int signal) {
+  RemoveMarked();
+  struct sigaction plain = {};
+  plain.sa_handler = SIG_DFL;
+  sigaction(signal, &plain, nullptr);
+  raise(signal);
+}
+
+void OnEndSignal(int signal) {
+  if (g_held != 0) {
+    g_pending = signal;
+    return;
+  }
+  EndBySignal(signal);
+}
+
+// Catches the end signals that the program was not started with ignored. The fuzz targets
+// run the program in a process of their own, whose signals are theirs.
+void WatchEndSignals() {
+#ifndef SHAR_FUZZING
+  if (g_watching) return;
+  g_watching = true;
+  struct sigaction handler = {};
+  handler.sa_handler = OnEndSignal;
+  handler.sa_flags = SA_RESTART;
+  sigemptyset(&handler.sa_mask);
+  for (int signal : kEndSignals)
+    sigaddset(&handler.sa_mask, signal);
+  for (int signal : kEndSignals) {
+    struct sigaction old;
+    if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
+      sigaction(signal, &handler, nullptr);
+  }
+#endif
+}
+
+}  // namespace
+
+HeldSignals::HeldSignals() {
+  g_held = g_held + 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+HeldSignals::~HeldSignals() {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_held = g_held - 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (g_held == 0 && g_pending != 0) EndBySignal(g_pending);
+}
+
+void MarkUnfinished(File file, const std::string& host_path, std::string_view removed,
+                    std::string_view kept) {
+  HeldSignals held;
+  WatchEndSignals();
+  Unfinished& unfinished = g_unfinished;
+  struct stat st;
+  if (host_path.size() >= PATH_MAX || fstat(Descriptor(file), &st) != 0) return;
+  unfinished.device = st.st_dev;
+  unfinished.inode = st.st_ino;
+  unfinished.path.Set(std::string_view(host_path.c_str(), host_path.size() + 1));
+  unfinished.removed.Set(removed);
+  unfinished.kept.Set(kept);
+  unfinished.marked = true;
+}
+
+void MarkFinished() {
+  HeldSignals held;
+  g_unfinished.marked = false;
+}
+
+void RemoveUnfinished() {
+  HeldSignals held;
+  RemoveMarked();
 }
 
 }  // namespace platform

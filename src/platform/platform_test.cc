@@ -30,14 +30,19 @@ TEST(File, ErrorNumbers) {
   // Only regular files are opened, and the open never waits.
   EXPECT_EQ(platform::OpenForReading(dir.path().string(), file), platform::kAccessDenied);
   EXPECT_FALSE(file.is_open());
-  EXPECT_EQ(platform::CreateExclusive(dir / "file", file), platform::kAccessDenied);
-  EXPECT_NE(platform::CreateExclusive(dir / "missing/x", file), 0);
+  // What is there already is the name's fault; a directory that is not there is not.
+  bool name_fault = false;
+  EXPECT_EQ(platform::CreateExclusive(dir / "file", file, name_fault), platform::kAccessDenied);
+  EXPECT_TRUE(name_fault);
+  EXPECT_NE(platform::CreateExclusive(dir / "missing/x", file, name_fault), 0);
 }
 
 TEST(File, ReadWriteAndIdentity) {
   ScratchDir dir;
   platform::File file;
-  ASSERT_EQ(platform::CreateExclusive(dir / "out", file), 0);
+  bool name_fault = true;
+  ASSERT_EQ(platform::CreateExclusive(dir / "out", file, name_fault), 0);
+  EXPECT_FALSE(name_fault);
   EXPECT_EQ(platform::WriteAll(file, "first "), 0);
   EXPECT_EQ(platform::WriteAll(file, "second"), 0);
   // The handle and every name of its file tell the same file; another file differs.
@@ -107,7 +112,9 @@ TEST(Windows, DevicesAreNoFiles) {
   platform::File file;
   EXPECT_TRUE(platform::CanReadAndWrite(dir / "NUL"));
   EXPECT_TRUE(platform::CanReadAndWrite(dir / "com1.txt"));
-  EXPECT_EQ(platform::CreateExclusive(dir / "CON", file), platform::kAccessDenied);
+  bool name_fault = false;
+  EXPECT_EQ(platform::CreateExclusive(dir / "CON", file, name_fault), platform::kAccessDenied);
+  EXPECT_TRUE(name_fault);
   EXPECT_EQ(platform::OpenForReading("NUL", file), platform::kAccessDenied);
   EXPECT_EQ(platform::JoinPath(platform::PathBase('C', false), "x"), "C:x");
   EXPECT_EQ(platform::JoinPath(platform::PathBase('C', true), "x"), "C:/x");
@@ -127,7 +134,9 @@ TEST(Posix, WhatIsNoRegularFile) {
   EXPECT_TRUE(platform::Exists(dir / "dangling"));
   platform::EntryFacts facts;
   EXPECT_FALSE(platform::Describe(dir / "dangling", facts));
-  EXPECT_EQ(platform::CreateExclusive(dir / "dangling", file), platform::kAccessDenied);
+  bool name_fault = false;
+  EXPECT_EQ(platform::CreateExclusive(dir / "dangling", file, name_fault), platform::kAccessDenied);
+  EXPECT_TRUE(name_fault);
   EXPECT_FALSE(platform::Exists(dir / "missing"));
   platform::File directory{::open("/", O_RDONLY)};
   char buffer[16];

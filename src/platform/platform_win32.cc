@@ -46,6 +46,9 @@ Status DosError(DWORD error, Status otherwise) {
 }
 
 HANDLE Handle(File file) { return reinterpret_cast<HANDLE>(file.handle); }
+// The unfinished file, marked by a handle that is about to be closed, is then known by its
+// name alone.
+void ForgetHandle(HANDLE handle);
 File FromHandle(HANDLE handle) { return File{reinterpret_cast<std::intptr_t>(handle)}; }
 
 // The last part of a path.
@@ -97,20 +100,35 @@ std::string_view Setting(const char* name) {
   return value != nullptr ? value : "";
 }
 
-std::vector<std::string> Arguments(int /*argc*/, char** /*argv*/) {
-  std::vector<std::string> arguments;
-  int count = 0;
-  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (wide == nullptr) return arguments;
-  for (int i = 1; i < count; ++i) {
-    int size = WideCharToMultiByte(CP_OEMCP, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-    std::string argument(size > 1 ? static_cast<std::size_t>(size - 1) : 0, '\0');
-    if (size > 1)
-      WideCharToMultiByte(CP_OEMCP, 0, wide[i], -1, argument.data(), size, nullptr, nullptr);
-    arguments.push_back(argument);
+// The first arguments in the console's code page, each ended by a NUL, in one block that
+// lives as long as the process.
+Status Arguments(int /*argc*/, char** /*argv*/, std::span<std::string_view> first,
+                 std::size_t& count) {
+  count = 0;
+  int all = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &all);
+  if (wide == nullptr) return kOutOfMemory;
+  count = all > 1 ? static_cast<std::size_t>(all - 1) : 0;
+  const std::size_t taken = std::min(count, first.size());
+  std::size_t room = 0;
+  for (std::size_t i = 0; i < taken; ++i)
+    room += static_cast<std::size_t>(
+        WideCharToMultiByte(CP_OEMCP, 0, wide[i + 1], -1, nullptr, 0, nullptr, nullptr));
+  static char* bytes = nullptr;
+  bytes = static_cast<char*>(std::malloc(room + 1));
+  if (bytes == nullptr) {
+    LocalFree(wide);
+    return kOutOfMemory;
+  }
+  for (std::size_t i = 0, at = 0; i < taken; ++i) {
+    const int size = WideCharToMultiByte(CP_OEMCP, 0, wide[i + 1], -1, bytes + at,
+                                         static_cast<int>(room - at), nullptr, nullptr);
+    const std::size_t length = size > 1 ? static_cast<std::size_t>(size - 1) : 0;
+    first[i] = std::string_view(bytes + at, length);
+    at += static_cast<std::size_t>(std::max(size, 0));
   }
   LocalFree(wide);
-  return arguments;
+  return 0;
 }
 
 bool PrepareProcess() {
@@ -127,6 +145,8 @@ bool PrepareProcess() {
 void EndProcess(int status) { ExitProcess(static_cast<UINT>(status)); }
 
 File StandardOutput() { return FromHandle(GetStdHandle(STD_OUTPUT_HANDLE)); }
+
+File StandardError() { return FromHandle(GetStdHandle(STD_ERROR_HANDLE)); }
 
 bool IsTerminal(File file) {
   DWORD mode = 0;
@@ -200,6 +220,7 @@ Status Close(File& file) {
   if (!file.is_open()) return kGeneralFailure;
   HANDLE handle = Handle(file);
   file.handle = -1;
+  ForgetHandle(handle);
   return CloseHandle(handle) ? 0 : DosError(GetLastError(), kGeneralFailure);
 }
 
@@ -223,12 +244,83 @@ bool IdentifyFile(File file, FileIdentity& identity) {
   return GetFileType(Handle(file)) == FILE_TYPE_DISK && IdentityOf(Handle(file), identity);
 }
 
-Status CreateExclusive(const std::string& host_path, File& file) {
+namespace {
+
+std::int64_t Ticks(const LARGE_INTEGER& time) { return time.QuadPart; }
+
+}  // namespace
+
+bool VersionOf(File file, FileVersion& version) {
+  FILE_BASIC_INFO times;
+  LARGE_INTEGER size;
+  if (!GetFileInformationByHandleEx(Handle(file), FileBasicInfo, &times, sizeof times) ||
+      !GetFileSizeEx(Handle(file), &size))
+    return false;
+  version = FileVersion{static_cast<std::uint64_t>(size.QuadPart),
+                        {Ticks(times.LastWriteTime), 0},
+                        {Ticks(times.ChangeTime), 0}};
+  return true;
+}
+
+namespace {
+
+// Whether a create that failed with `error` failed for what the name meets: what is there
+// already or holds it open, what this process may not make there, or a name the file system
+// cannot hold.
+bool NameFault(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_DIRECTORY:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_CANT_ACCESS_FILE:
+    case ERROR_CANT_RESOLVE_FILENAME:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The DOS number of a create that the machine failed: it ran short, or failed.
+Status MachineFault(DWORD error) {
+  switch (error) {
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return kTooManyOpenFiles;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_FILE_TOO_LARGE:
+      return kDiskFull;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return kOutOfMemory;
+    default:
+      return kGeneralFailure;
+  }
+}
+
+}  // namespace
+
+// The file is made with the right to delete it, so that an unfinished one can be removed
+// through its own handle.
+Status CreateExclusive(const std::string& host_path, File& file, bool& name_fault) {
+  name_fault = true;
   if (IsDevice(host_path)) return kAccessDenied;
   HANDLE handle =
-      CreateFileA(host_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+      CreateFileA(host_path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return DosError(GetLastError(), kGeneralFailure);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    name_fault = NameFault(error);
+    return name_fault ? DosError(error, kAccessDenied) : MachineFault(error);
+  }
+  name_fault = false;
   file = FromHandle(handle);
   return 0;
 }
@@ -263,10 +355,27 @@ Status ListNames(const std::string& host_directory, std::string& names) {
   WIN32_FIND_DATAA found;
   HANDLE search = FindFirstFileA(JoinPath(host_directory, "*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND) return 0;  // a directory without even "." and ".."
-    if (error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY) return kOutOfMemory;
-    return error == ERROR_TOO_MANY_OPEN_FILES ? kTooManyOpenFiles : kFileNotFound;
+    switch (GetLastError()) {
+      case ERROR_FILE_NOT_FOUND:
+        return 0;  // a directory without even "." and ".."
+      case ERROR_PATH_NOT_FOUND:
+      case ERROR_INVALID_DRIVE:
+      case ERROR_INVALID_NAME:
+      case ERROR_BAD_PATHNAME:
+      case ERROR_FILENAME_EXCED_RANGE:
+      case ERROR_DIRECTORY:
+      case ERROR_NOT_READY:
+        return kFileNotFound;
+      case ERROR_ACCESS_DENIED:
+        return kAccessDenied;
+      case ERROR_TOO_MANY_OPEN_FILES:
+        return kTooManyOpenFiles;
+      case ERROR_NOT_ENOUGH_MEMORY:
+      case ERROR_OUTOFMEMORY:
+        return kOutOfMemory;
+      default:
+        return kReadFault;
+    }
   }
   DWORD error = ERROR_NO_MORE_FILES;
   try {
@@ -279,8 +388,8 @@ Status ListNames(const std::string& host_directory, std::string& names) {
     error = ERROR_NOT_ENOUGH_MEMORY;
   }
   FindClose(search);
-  if (error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY) return kOutOfMemory;
-  return error == ERROR_NO_MORE_FILES ? 0 : DosError(error, kReadFault);
+  if (error == ERROR_NO_MORE_FILES) return 0;
+  return error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY ? kOutOfMemory : kReadFault;
 }
 
 bool Describe(const std::string& host_path, EntryFacts& facts) {
@@ -316,12 +425,139 @@ bool Describe(const std::string& host_path, EntryFacts& facts) {
   return true;
 }
 
-bool StampCurrentDirectory(DirectoryStamp& stamp) {
+Status StampCurrentDirectory(DirectoryStamp& stamp) {
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExA(".", GetFileExInfoStandard, &data)) return false;
+  if (!GetFileAttributesExA(".", GetFileExInfoStandard, &data)) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_ACCESS_DENIED) return kAccessDenied;
+    return error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY ? kOutOfMemory
+                                                                          : kReadFault;
+  }
   stamp = DirectoryStamp{{static_cast<std::int64_t>(data.ftLastWriteTime.dwLowDateTime),
                           static_cast<std::int64_t>(data.ftLastWriteTime.dwHighDateTime), 0}};
-  return true;
+  return 0;
+}
+
+namespace {
+
+// The file marked unfinished, under `g_lock`. The console's handler runs on a thread of its
+// own: it takes the lock, removes the file through its handle (made with the right to delete
+// it) or by its name once that is closed, and ends the process while it holds the lock, so
+// that the program's thread makes or closes no member after it.
+struct Unfinished {
+  template <std::size_t N>
+  struct Text {
+    char bytes[N];
+    std::size_t size = 0;
+    void Set(std::string_view text) {
+      size = std::min(text.size(), N);
+      std::memcpy(bytes, text.data(), size);
+    }
+  };
+  bool marked = false;
+  HANDLE handle = INVALID_HANDLE_VALUE;  // while the member is open
+  FileIdentity identity;
+  Text<MAX_PATH + 1> path;  // ended by a NUL
+  Text<1024> removed;
+  Text<1024> kept;
+};
+Unfinished g_unfinished;
+CRITICAL_SECTION g_lock;
+INIT_ONCE g_lock_ready = INIT_ONCE_STATIC_INIT;
+bool g_watching = false;
+
+BOOL CALLBACK MakeLock(PINIT_ONCE, PVOID, PVOID*) {
+  InitializeCriticalSection(&g_lock);
+  return TRUE;
+}
+
+CRITICAL_SECTION& Lock() {
+  InitOnceExecuteOnce(&g_lock_ready, MakeLock, nullptr, nullptr);
+  return g_lock;
+}
+
+// Whether the file now at the marked path is still the one made.
+bool StillMade(const Unfinished& file) {
+  HANDLE now =
+      CreateFileA(file.path.bytes, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (now == INVALID_HANDLE_VALUE) return false;
+  FileIdentity identity;
+  const bool same = IdentityOf(now, identity) && SameFile(identity, file.identity);
+  CloseHandle(now);
+  return same;
+}
+
+// Under the lock.
+void RemoveMarked() {
+  Unfinished& file = g_unfinished;
+  if (!file.marked) return;
+  file.marked = false;
+  bool removed = false;
+  if (file.handle != INVALID_HANDLE_VALUE) {
+    FILE_DISPOSITION_INFO dispose = {TRUE};
+    removed =
+        SetFileInformationByHandle(file.handle, FileDispositionInfo, &dispose, sizeof dispose) != 0;
+  } else {
+    removed = StillMade(file) && DeleteFileA(file.path.bytes) != 0;
+  }
+  const auto& line = removed ? file.removed : file.kept;
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.bytes, static_cast<DWORD>(line.size), &written,
+            nullptr);
+}
+
+// Ctrl-C and Ctrl-Break end the process as their own handler does, the console closing as
+// the system ends it then.
+BOOL WINAPI OnConsoleEnd(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+  EnterCriticalSection(&Lock());
+  RemoveMarked();
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+  return TRUE;
+}
+
+void ForgetHandle(HANDLE handle) {
+  EnterCriticalSection(&Lock());
+  if (g_unfinished.handle == handle) g_unfinished.handle = INVALID_HANDLE_VALUE;
+  LeaveCriticalSection(&Lock());
+}
+
+void WatchEndSignals() {
+  if (g_watching) return;
+  g_watching = true;
+  // Ctrl-C stays ignored where the program was started with it ignored.
+  SetConsoleCtrlHandler(OnConsoleEnd, TRUE);
+}
+
+}  // namespace
+
+HeldSignals::HeldSignals() { EnterCriticalSection(&Lock()); }
+
+HeldSignals::~HeldSignals() { LeaveCriticalSection(&Lock()); }
+
+void MarkUnfinished(File file, const std::string& host_path, std::string_view removed,
+                    std::string_view kept) {
+  HeldSignals held;
+  WatchEndSignals();
+  Unfinished& unfinished = g_unfinished;
+  if (host_path.size() > MAX_PATH || !IdentityOf(Handle(file), unfinished.identity)) return;
+  unfinished.handle = Handle(file);
+  unfinished.path.Set(std::string_view(host_path.c_str(), host_path.size() + 1));
+  unfinished.removed.Set(removed);
+  unfinished.kept.Set(kept);
+  unfinished.marked = true;
+}
+
+void MarkFinished() {
+  HeldSignals held;
+  g_unfinished.marked = false;
+  g_unfinished.handle = INVALID_HANDLE_VALUE;
+}
+
+void RemoveUnfinished() {
+  HeldSignals held;
+  RemoveMarked();
 }
 
 }  // namespace platform

@@ -10,7 +10,7 @@
 namespace {
 
 void ProcessArchive(Reader& reader, const FileList& list, const FileEntry& entry) {
-  WriteMessage(Join({"shar: processing ", EntryPath(list, entry), kLineEnd}).view());
+  WriteMessageLine(Join({"shar: processing ", EntryPath(list, entry)}).view());
   StrictIO(reader.out, reader.input.Open(EntryHostPath(list, entry)), Site::kArchiveOpen);
   reader.at_end = false;
   reader.line_number = 0;

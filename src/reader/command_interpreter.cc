@@ -30,7 +30,7 @@ void CommandInterpreter(Reader& reader) {
     TokenText word = Join<kLongestToken>({NextToken(line.view(), 1, ' ').view(), " "});
     switch (FindText(word.view(), kKeywordText)) {
       case 0:
-        WriteMessage(Join({"Unknown sh cmd: ", Bracketed(line.view()).view(), kLineEnd}).view());
+        WriteMessageLine(Join({"Unknown sh cmd: ", Bracketed(line.view()).view()}).view());
         break;
       case At("if "):
       case At("else "):
@@ -43,7 +43,7 @@ void CommandInterpreter(Reader& reader) {
       case At("echo "):
         if (!echo_suppressed) {
           line.erase(0, std::string_view("echo ").size());
-          WriteMessage(Join({line.view(), kLineEnd}).view());
+          WriteMessageLine(line.view());
         }
         break;
       case At("cat "):

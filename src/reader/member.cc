@@ -1,5 +1,6 @@
 #include "reader/member.h"
 
+#include "filelist/dos_names.h"
 #include "streams/fatal_report.h"
 #include "text/text_helpers.h"
 
@@ -13,6 +14,18 @@ void ReplaceLeadingPeriod(NameText& candidate) {
   candidate = Join<kLongestName>({"_", candidate.view().substr(1)});
 }
 
+// The two lines that tell what became of the member file `name` if the run ends before it is
+// finished, as the standard error handle is given them.
+struct UnfinishedLines {
+  ShownMessage removed, kept;
+  explicit UnfinishedLines(std::string_view name) {
+    ShowMessageLine(Join({kWarning, "Unfinished member removed: ", Bracketed(name).view()}).view(),
+                    removed);
+    ShowMessageLine(Join({kWarning, "Unfinished member kept: ", Bracketed(name).view()}).view(),
+                    kept);
+  }
+};
+
 }  // namespace
 
 void ExtractMember(Reader& reader) {
@@ -22,25 +35,15 @@ void ExtractMember(Reader& reader) {
   member.ParseMemberName();
   if (reader.at_end) return;
   member.write = true;
-  WriteMessage(Join({"  Member: ", member.name.view(), kLineEnd}).view());
-  // These two errors cost only the member: its body is still read past.
-  if (member.FileExists()) {
+  WriteMessageLine(Join({"  Member: ", member.name.view()}).view());
+  // These two errors cost only the member: its body is still read past. A name with a
+  // control character is no DOS name, and is not looked for.
+  const bool control = HoldsControl(member.name.view());
+  if (!control && member.FileExists()) {
     reader.ReportError(Join({"File Exists: ", Bracketed(member.name.view()).view()}).view());
     member.write = false;
   }
-  if (member.write) {
-    platform::File file;
-    platform::Status lookup = 0;
-    const platform::Status status =
-        CreateMember(reader.directory, member.name.view(), file, lookup);
-    StrictIO(reader.out, lookup, Site::kMemberLookup);
-    if (status != 0) {
-      reader.ReportError(Join({"Create error: ", Bracketed(member.name.view()).view()}).view());
-      member.write = false;
-    } else {
-      StrictIO(reader.out, reader.member_output.Attach(file), Site::kMemberOutputMemory);
-    }
-  }
+  if (member.write) member.Create(control);
   switch (member.CopyMemberBody()) {
     case BodyEnd::kDelimiter:
       break;
@@ -114,13 +117,34 @@ void Member::ParseMemberName() {
     // The name without its directory may start with a period again: no hidden file either.
     ReplaceLeadingPeriod(candidate);
     if (candidate.view() != name.view()) {
-      WriteMessage(Join({kWarning, "Output name amended from ", Bracketed(name.view()).view(),
-                         " to ", Bracketed(candidate.view()).view(), kLineEnd})
-                       .view());
+      WriteMessageLine(Join({kWarning, "Output name amended from ", Bracketed(name.view()).view(),
+                             " to ", Bracketed(candidate.view()).view()})
+                           .view());
       name = candidate;
     }
   }
   if (name.empty()) reader.ReportArchiveError("Missing filename");
+}
+
+void Member::Create(bool control) {
+  platform::File file;
+  MemberCreation made;
+  if (!control) {
+    const UnfinishedLines lines(name.view());
+    platform::HeldSignals held;
+    made = CreateMember(reader.directory, name.view(), file);
+    if (made.lookup == 0 && made.create == 0)
+      platform::MarkUnfinished(file, made.host_path, lines.removed.view(), lines.kept.view());
+  }
+  StrictIO(reader.out, made.lookup, Site::kMemberLookup);
+  // What the machine refuses ends the run; what the name meets costs the member.
+  if (!control && !made.name_fault) StrictIO(reader.out, made.create, Site::kMemberCreate);
+  if (control || made.create != 0) {
+    reader.ReportError(Join({"Create error: ", Bracketed(name.view()).view()}).view());
+    write = false;
+    return;
+  }
+  StrictIO(reader.out, reader.member_output.Attach(file), Site::kMemberOutputMemory);
 }
 
 bool Member::FileExists() {

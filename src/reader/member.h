@@ -30,6 +30,11 @@ struct Member {
   void ParseMemberName();
   // Whether a file of that name could be opened for reading and writing.
   bool FileExists();
+  // Creates the member file, marked unfinished until it is closed, unless `control`: its name
+  // holds a control character. A name refused, by that or by the create, costs the member
+  // ("Create error"), and `write` is cleared; a create that the machine refuses, or a look at
+  // the directory that fails, ends the run.
+  void Create(bool control);
   // Reads body lines up to the delimiter, removing the prefix and writing them if `write`,
   // each with the line end it had: a bare line feed, or else a carriage return and a line
   // feed. A cut line and an archive that ends inside the body are announced.

@@ -18,8 +18,7 @@ void Reader::ReadArchiveLine() {
 }
 
 void Reader::ReportError(std::string_view message) {
-  WriteMessage(
-      Join({"shar: ", message, " Line: ", NumberText(line_number).view(), kLineEnd}).view());
+  WriteMessageLine(Join({"shar: ", message, " Line: ", NumberText(line_number).view()}).view());
   CloseMemberOutput();
 }
 
@@ -33,5 +32,11 @@ void Reader::CloseMemberOutput() {
   // The flush writes body lines, so it fails the run as a body write does; and a close that
   // fails may have lost them, as a file system that tells a write error only then does.
   StrictIO(out, member_output.Flush(), Site::kMemberFlush);
-  StrictIO(out, member_output.Close(), Site::kMemberFlush);
+  IOStatus closed = 0;
+  {
+    platform::HeldSignals held;
+    closed = member_output.Close();
+    if (closed == 0) platform::MarkFinished();
+  }
+  StrictIO(out, closed, Site::kMemberFlush);
 }

@@ -3,6 +3,7 @@
 #ifndef SHAR_READER_READER_STATE_H_
 #define SHAR_READER_READER_STATE_H_
 
+#include <cstdint>
 #include <string_view>
 
 #include "reader/working_directory.h"
@@ -24,13 +25,13 @@ struct Reader {
   void ReportError(std::string_view message);
   // Reports the error, which ends the archive.
   void ReportArchiveError(std::string_view message);
-  // Flushes and closes the member file if one is open.
+  // Flushes and closes the member file if one is open; once it is closed, it is finished.
   void CloseMemberOutput();
 
   OutputStream& out;
   InputStream& input;
   LineText line;
-  long line_number = 0;  // lines read from this archive, counted without wrapping
+  std::int64_t line_number = 0;  // lines read from this archive, counted without wrapping
   bool at_end = false;
   OutputStream member_output;
   WorkingDirectory directory;

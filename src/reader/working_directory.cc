@@ -23,14 +23,14 @@ std::string_view NameAt(const std::string& bytes, std::uint32_t slot) {
 }
 
 // Reads the current directory's names into `directory` unless they are known already and the
-// directory has not changed since. Answers what ListNames does, where it fails for want of
-// handles or memory, or breaks off.
+// directory has not changed since. Answers why the directory could not be looked at or read
+// (a directory this process may not read included: its names are not known), or 0.
 platform::Status Refresh(WorkingDirectory& directory) {
   platform::DirectoryStamp stamp;
-  if (!platform::StampCurrentDirectory(stamp)) {
+  if (platform::Status status = platform::StampCurrentDirectory(stamp)) {
     directory.loaded = false;
     directory.names.Clear();
-    return 0;
+    return status;
   }
   if (directory.loaded && directory.stamp == stamp) return 0;
   directory.loaded = false;
@@ -123,19 +123,22 @@ platform::Status ProbeMember(WorkingDirectory& directory, std::string_view name,
   return 0;
 }
 
-platform::Status CreateMember(WorkingDirectory& directory, std::string_view name,
-                              platform::File& file, platform::Status& lookup) {
-  lookup = 0;
-  if (HoldsNul(name)) return platform::kPathNotFound;
-  bool known = false;
-  std::string host;
-  lookup = ResolveMember(directory, name, host, known);
-  if (lookup != 0) return lookup;
-  if (platform::Status status = platform::CreateExclusive(host, file)) return status;
-  // Keep the remembered names true without listing the directory again.
-  if (directory.loaded) {
-    directory.names.Add(host);
-    platform::StampCurrentDirectory(directory.stamp);
+MemberCreation CreateMember(WorkingDirectory& directory, std::string_view name,
+                            platform::File& file) {
+  MemberCreation made;
+  if (HoldsNul(name)) {
+    made.create = platform::kPathNotFound;
+    made.name_fault = true;
+    return made;
   }
-  return 0;
+  bool known = false;
+  made.lookup = ResolveMember(directory, name, made.host_path, known);
+  if (made.lookup != 0) return made;
+  made.create = platform::CreateExclusive(made.host_path, file, made.name_fault);
+  // Keep the remembered names true without listing the directory again.
+  if (made.create == 0 && directory.loaded) {
+    directory.names.Add(made.host_path);
+    if (platform::StampCurrentDirectory(directory.stamp) != 0) directory.loaded = false;
+  }
+  return made;
 }

@@ -47,13 +47,20 @@ struct WorkingDirectory {
 
 // Sets `exists` to whether the member file `name` (a DOS name without directory), found
 // without regard to case, could be opened for reading and writing. Nothing is opened. Answers
-// 0, or the fault of a listing of the directory that failed (see SearchFirst): then nothing
-// is known.
+// 0, or why the current directory could not be looked at or listed, its names unreadable to
+// this process included: then nothing is known.
 platform::Status ProbeMember(WorkingDirectory& directory, std::string_view name, bool& exists);
+
+// How making a member went.
+struct MemberCreation {
+  platform::Status lookup = 0;  // why the directory could not be looked at: nothing was made
+  platform::Status create = 0;  // why the create failed (see platform::CreateExclusive)
+  bool name_fault = false;      // it failed for what the name meets, not for the machine
+  std::string host_path;        // where the member is made
+};
 // Creates the member file `name` for writing; never opens, truncates or follows anything that
-// exists under that name in any case. A listing of the directory that failed is answered, and
-// set in `lookup` too, so that it can be told from a file that cannot be created.
-platform::Status CreateMember(WorkingDirectory& directory, std::string_view name,
-                              platform::File& file, platform::Status& lookup);
+// exists under that name in any case.
+[[nodiscard]] MemberCreation CreateMember(WorkingDirectory& directory, std::string_view name,
+                                          platform::File& file);
 
 #endif  // SHAR_READER_WORKING_DIRECTORY_H_

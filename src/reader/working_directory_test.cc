@@ -45,11 +45,12 @@ TEST(WorkingDirectory, MemberFilesAreNewAndFoundWithoutCase) {
     EXPECT_EQ(ProbeMember(cwd, name, found), 0) << name;
     return found;
   };
+  // What is there in any case is the name's fault, never the machine's.
   auto create = [&](std::string_view name) {
-    platform::Status lookup = -1;
-    const platform::Status status = CreateMember(cwd, name, file, lookup);
-    EXPECT_EQ(lookup, 0) << name;
-    return status;
+    const MemberCreation made = CreateMember(cwd, name, file);
+    EXPECT_EQ(made.lookup, 0) << name;
+    EXPECT_EQ(made.name_fault, made.create != 0) << name;
+    return made.create;
   };
 
   EXPECT_TRUE(exists("NOTES.TXT"));

@@ -1,11 +1,9 @@
 #include "streams/input_stream.h"
 
-#include <new>
-
 #include "lines/line_rules.h"
 
 IOStatus InputStream::Reserve() {
-  if (!buffer_) buffer_.reset(new (std::nothrow) char[kStreamBuffer]);
+  if (!buffer_) buffer_ = TakeBytes(kStreamBuffer);
   return buffer_ ? 0 : kOutOfMemory;
 }
 
@@ -30,6 +28,7 @@ IOStatus InputStream::Fill() {
   std::size_t got = 0;
   IOStatus status = platform::Read(file, buffer_.get(), kStreamBuffer, got);
   end_ = got;
+  bytes_read_ += got;
   stopped_ = status == 0 && got < kStreamBuffer;
   return status;
 }
@@ -93,12 +92,15 @@ bool InputStream::TextAfterCtrlZ(bool followed) {
   if (stopped_ || !file.is_open()) return false;
   char next;
   std::size_t got = 0;
-  return platform::Read(file, &next, 1, got) == 0 && got == 1;
+  const bool more = platform::Read(file, &next, 1, got) == 0 && got == 1;
+  bytes_read_ += got;
+  return more;
 }
 
 IOStatus InputStream::Close() {
   pos_ = end_ = 0;
   stopped_ = false;
+  bytes_read_ = 0;
   lines_.Reset();
   if (!file.is_open()) return kStreamNotOpen;
   return platform::Close(file);

@@ -3,6 +3,7 @@
 #ifndef SHAR_STREAMS_INPUT_STREAM_H_
 #define SHAR_STREAMS_INPUT_STREAM_H_
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,16 +46,21 @@ struct InputStream {
   // file's last; a failure of that read counts as no more bytes.
   bool TextAfterCtrlZ(bool followed);
   IOStatus Close();
+  // The bytes read from the file since it was opened or adopted, and whether a read met its
+  // end.
+  std::uint64_t bytes_read() const { return bytes_read_; }
+  bool read_to_end() const { return stopped_; }
 
   platform::File file;
 
  private:
   IOStatus Fill();
 
-  std::unique_ptr<char[]> buffer_;
+  Bytes buffer_;
   std::size_t pos_ = 0;   // the buffer's bytes up to here are handed on
   std::size_t end_ = 0;   // the buffer's bytes end here
   bool stopped_ = false;  // the file gave its last byte: read no more
+  std::uint64_t bytes_read_ = 0;
   LineSplitter lines_{NulBytes::kKept};
 };
 

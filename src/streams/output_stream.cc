@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 IOStatus OutputStream::Attach(platform::File target) {
   file = platform::File{};
   used_ = 0;
-  if (!buffer_) buffer_.reset(new (std::nothrow) char[kStreamBuffer]);
+  if (!buffer_) buffer_ = TakeBytes(kStreamBuffer);
   if (!buffer_) return kOutOfMemory;
   file = target;
   return 0;

@@ -42,7 +42,7 @@ struct OutputStream {
   // Writes `bytes` to the handle, unless writes are refused.
   IOStatus WriteOut(std::string_view bytes);
 
-  std::unique_ptr<char[]> buffer_;
+  Bytes buffer_;
   std::size_t used_ = 0;
   IOStatus refused_ = 0;
 };

@@ -34,7 +34,8 @@ TEST_P(OutputStreamKernels, WritesDosLines) {
     ScratchDir dir;
     OutputStream out;
     platform::File file;
-    ASSERT_EQ(platform::CreateExclusive(dir / "out", file), 0);
+    bool ignored = false;
+    ASSERT_EQ(platform::CreateExclusive(dir / "out", file, ignored), 0);
     out.Attach(file);
     ASSERT_EQ(out.WriteText("head\r\n"), 0);
     ASSERT_EQ(out.WriteDosLines(lines), 0);
@@ -61,7 +62,8 @@ TEST_P(OutputStreamKernels, WritesLinesWithoutTheirLeads) {
     ScratchDir dir;
     OutputStream out;
     platform::File file;
-    ASSERT_EQ(platform::CreateExclusive(dir / "out", file), 0);
+    bool ignored = false;
+    ASSERT_EQ(platform::CreateExclusive(dir / "out", file, ignored), 0);
     out.Attach(file);
     ASSERT_EQ(out.WriteText(std::string(head, 'h')), 0);
     ASSERT_EQ(out.WriteWithoutLeads(lines, 3), 0);
@@ -78,7 +80,8 @@ TEST(OutputStream, WritesBytesInOrder) {
     OutputStream out;
     EXPECT_EQ(out.WriteText("x"), kStreamNotOpen);
     platform::File file;
-    ASSERT_EQ(platform::CreateExclusive(dir / "out", file), 0);
+    bool ignored = false;
+    ASSERT_EQ(platform::CreateExclusive(dir / "out", file, ignored), 0);
     out.Attach(file);
     const std::string big(100000, 'b');
     for (int i = 0; i < 5000; ++i) {

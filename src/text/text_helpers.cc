@@ -69,7 +69,7 @@ int FindText(std::string_view pattern, std::string_view text) {
   return 0;
 }
 
-TokenText NumberText(long number) {
+TokenText NumberText(std::int64_t number) {
   char digits[24];
   auto [end, ec] = std::to_chars(digits, digits + sizeof digits, number);
   (void)ec;

@@ -3,6 +3,7 @@
 #ifndef SHAR_TEXT_TEXT_HELPERS_H_
 #define SHAR_TEXT_TEXT_HELPERS_H_
 
+#include <cstdint>
 #include <string_view>
 
 #include "text/bounded_text.h"
@@ -46,7 +47,7 @@ int FindChar(char c, std::string_view text);
 int FindText(std::string_view pattern, std::string_view text);
 
 // The number in decimal, with a minus sign when negative.
-TokenText NumberText(long number);
+TokenText NumberText(std::int64_t number);
 
 // A path split at its last "\", "/" or ":" into the directory (that character included, cut
 // to 67), and the rest split at its first "." into name (cut to 8) and extension (the period

@@ -130,6 +130,9 @@ TEST(NumberText, Decimal) {
   EXPECT_EQ(NumberText(42).view(), "42");
   EXPECT_EQ(NumberText(-32768).view(), "-32768");
   EXPECT_EQ(NumberText(40000).view(), "40000");
+  // Counts of lines pass 2^31 on every system.
+  EXPECT_EQ(NumberText(std::int64_t{1} << 31).view(), "2147483648");
+  EXPECT_EQ(NumberText(-(std::int64_t{1} << 40)).view(), "-1099511627776");
 }
 
 TEST(SplitPath, Cases) {

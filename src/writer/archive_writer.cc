@@ -45,6 +45,14 @@ bool CopyBody(OutputStream& out, InputStream& input, BodyCopy& copy, bool& text_
   }
 }
 
+// Whether the file that `input` read is the one it started reading, `start`: the same size and
+// times after its last read, and read to that size (or no further, where a Ctrl-Z ended it).
+bool ReadAsStarted(const InputStream& input, const platform::FileVersion& start) {
+  platform::FileVersion now;
+  if (!platform::VersionOf(input.file, now) || now != start) return false;
+  return input.read_to_end() ? input.bytes_read() == start.size : input.bytes_read() <= start.size;
+}
+
 void WriteHead(OutputStream& out, const FileList& files) {
   for (std::string_view block : kHeaderBlock)
     StrictIO(out, out.WriteText(block), Site::kHeaderText);
@@ -73,29 +81,34 @@ void WriteWarnings(const std::string& path, const BodyCopy& copy, bool text_afte
 }
 
 // Writes the here-document of file `i` with `word`. Answers false when the archive stopped
-// inside it: at a read error, or at a line that became the word after it was chosen, which
-// ends the archive the same way so that a shell running it stays inside the here-document.
-// A file whose text `kept` holds is not read again, and one it holds open is not opened again.
+// inside it: at a read error, at a line that became the word after it was chosen, or at the
+// end of a file that changed while it was read, each of which ends the archive the same way so
+// that a shell running it stays inside the here-document. A file whose text `kept` holds is
+// not read again, and one it holds open is not opened again.
 bool WriteMember(RunState& run, std::size_t i, std::int64_t word, KeptTexts& kept) {
   OutputStream& out = run.standard_output;
   InputStream& input = run.input;
   const FileEntry& entry = run.files.entries[i];
   KeptText& text = kept.files[i];
   std::string path = EntryPath(run.files, entry);
-  WriteMessage(Join({"shar: adding ", path, kLineEnd}).view());
+  WriteMessageLine(Join({"shar: adding ", path}).view());
+  platform::FileVersion start;
+  bool versioned = true;
   if (!text.kept) {
     IOStatus status = text.open.is_open() ? input.Adopt(std::move(text.open))
                                           : input.Open(EntryHostPath(run.files, entry));
     StrictIO(out, status, Site::kMemberOpen);
+    versioned = platform::VersionOf(input.file, start);
   }
   WriteCommand(out, EntryName(run.files, entry), word);
   BodyCopy copy(&out, word);
   std::string_view bytes(kept.texts.get() + text.at, text.size);
   bool text_after_ctrl_z = text.text_after_ctrl_z;
   bool whole = text.kept ? (bytes.empty() || copy.Add(bytes)) && copy.Finish()
-                         : CopyBody(out, input, copy, text_after_ctrl_z);
+                         : versioned && CopyBody(out, input, copy, text_after_ctrl_z) &&
+                               ReadAsStarted(input, start);
   if (!whole) {
-    WriteMessage(Join({"Read error: ", Bracketed(path).view(), kLineEnd}).view());
+    WriteMessageLine(Join({"Read error: ", Bracketed(path).view()}).view());
     input.Close();
     return false;
   }

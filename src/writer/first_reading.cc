@@ -38,9 +38,6 @@ constexpr std::size_t kThreadedFiles = 16;
 // The descriptors that the handles held for the copy leave free: one for each reader, and a
 // few for the rest of the run, which opens one file at a time.
 constexpr std::size_t kHandlesKeptBack = kMostThreads + 4;
-// Memory that the copy may need beside what it has from the start (a block made free of NUL
-// bytes, and a few names): the texts kept and the helpers' buffers take only memory beyond it.
-constexpr std::size_t kCopyReserve = kStreamBuffer + (64 << 10);
 
 // One range of a large file, and what its reading found.
 struct Range {
@@ -59,6 +56,7 @@ struct Range {
 enum class Outcome {
   kDone,      // read, or passed over for a fault that its copy meets again
   kNoHandle,  // not opened: the table of descriptors was full
+  kFailed,    // a read failed: read again once, after the join
 };
 
 // What the threads share.
@@ -148,8 +146,9 @@ platform::Status Open(Reading& reading, std::size_t i, platform::OwnedFile& file
 
 // Reads file `i` from its start to its end or its first Ctrl-Z, keeping it if `keep`: its
 // text where one read gives it whole and its room allows, else the file itself, held open for
-// its copy while handles are to spare. A file that cannot be opened or read through is passed
-// over: its copy opens it again and meets the fault there.
+// its copy while handles are to spare. A file that cannot be opened is passed over, and one
+// that cannot be read through is answered kFailed: its copy opens it again and meets the
+// fault there.
 Outcome ReadWhole(Reading& reading, std::size_t i, char* buffer, bool keep) {
   platform::OwnedFile file;
   const platform::Status status = Open(reading, i, file);
@@ -174,7 +173,8 @@ Outcome ReadWhole(Reading& reading, std::size_t i, char* buffer, bool keep) {
     }
     NoteFound(reading, scanner.found);
   }
-  if (keep && !reading.keep->files[i].kept && !failed) Hold(reading, i, file);
+  if (failed) return Outcome::kFailed;
+  if (keep && !reading.keep->files[i].kept) Hold(reading, i, file);
   return Outcome::kDone;
 }
 
@@ -242,8 +242,8 @@ Outcome Do(Reading& reading, std::size_t t, char* buffer) {
 }
 
 // Takes tasks in turn until none is left: the ranges first, then the whole files. A task that
-// a handle or memory was lacking for is left for after the join; a thread that memory failed
-// takes no more.
+// a handle or memory was lacking for, or a whole file whose read failed, is left for after the
+// join; a thread that memory failed takes no more.
 void Work(Reading& reading, char* buffer) {
   const std::size_t ranges = reading.ranges.size();
   for (std::size_t t; (t = reading.next.fetch_add(1)) < TaskCount(reading);) {
@@ -265,11 +265,12 @@ void Work(Reading& reading, char* buffer) {
 
 // After the join, on the program's own thread alone: the tasks that no thread took, and the
 // files left for now, with no handle of the reading held where handles ran short. A file that
-// still cannot be opened is passed over: its copy meets the same fault.
+// still cannot be opened or read through is passed over: its copy meets the same fault.
 void FinishAlone(Reading& reading, char* buffer) {
   if (reading.short_of_handles) GiveBack(reading);
+  const std::size_t ranges = reading.ranges.size();
   for (std::size_t t; (t = reading.next.fetch_add(1)) < TaskCount(reading);)
-    Do(reading, t, buffer);
+    if (Do(reading, t, buffer) != Outcome::kDone && t >= ranges) reading.again[t - ranges] = 1;
   for (std::size_t i = 0; i < reading.again.size(); ++i)
     if (reading.again[i]) ReadWhole(reading, i, buffer, reading.keep != nullptr);
 }
@@ -327,7 +328,7 @@ void Plan(Reading& reading, bool memory_to_spare) {
     }
   }
   if (keep == nullptr) return;
-  if (memory_to_spare) keep->texts.reset(new (std::nothrow) char[room]);
+  if (memory_to_spare) keep->texts = TakeBytes(room);
   std::size_t unkept = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     // Without the room, no slot points into it.
@@ -370,7 +371,7 @@ void NoteEveryFile(const FileList& files, TakenWords& words, KeptTexts* keep, Re
   // The program's own thread has what it needs before anything that only saves time takes
   // memory: the texts kept, the helpers' buffers and stacks, which then leave the copy enough.
   std::unique_ptr<char[]> buffer(new char[kReadSize]);
-  std::unique_ptr<char[]> reserve(new (std::nothrow) char[kCopyReserve]);
+  Bytes reserve = TakeBytes(kCopyReserve);
   Plan(reading, reserve != nullptr);
   const unsigned threads = ThreadsFor(files, TaskCount(reading), shape.threads);
   std::vector<std::unique_ptr<char[]>> buffers;

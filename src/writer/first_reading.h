@@ -12,6 +12,12 @@
 
 #include "filelist/file_list.h"
 #include "platform/platform.h"
+#include "streams/streams.h"
+
+// Memory that the copy may need beside what it has from the start (a block made free of NUL
+// bytes, and a few names): the texts kept and the helpers' buffers take only memory beyond it,
+// and none is kept where this much cannot be had.
+constexpr std::size_t kCopyReserve = kStreamBuffer + (64 << 10);
 
 // What the first reading keeps of the files that one read gives whole: their texts (up to the
 // first Ctrl-Z), at most kKeepBudget bytes in all, which leaves the run within 16 MiB.
@@ -24,7 +30,7 @@ struct KeptText {
   platform::OwnedFile open;        // a file not kept, held open for its copy
 };
 struct KeptTexts {
-  std::unique_ptr<char[]> texts;
+  Bytes texts;
   std::vector<KeptText> files;  // one for each listed file, in list order
 };
 
@@ -40,9 +46,10 @@ struct ReadingShape {
 // bytes left out, so that no file can end its here-document early when a shell runs the
 // archive. Each file is read once; `keep`, unless null, gets the texts of the small ones and
 // the handles of others. A file that cannot be opened or read through is passed over, once the
-// handles held are given back if the table of descriptors is full: its copy meets the fault
-// again. Throws std::bad_alloc, on the calling thread with no other running, only where memory
-// runs short for that thread alone.
+// handles held are given back if the table of descriptors is full, and once it has been read
+// again after the others where a read failed: its copy meets the fault again. Throws
+// std::bad_alloc, on the calling thread with no other running, only where memory runs short for
+// that thread alone.
 std::int64_t ChooseDelimiter(const FileList& files, KeptTexts* keep, ReadingShape shape = {});
 
 #endif  // SHAR_WRITER_FIRST_READING_H_

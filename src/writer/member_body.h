@@ -32,8 +32,8 @@ struct BodyCopy {
   bool ended_at_ctrl_z() const { return lines_.ended_at_ctrl_z(); }
   bool bytes_after_ctrl_z() const { return lines_.bytes_after_ctrl_z(); }
 
-  long lines = 0;      // lines of the file so far, counted from 1
-  long first_cut = 0;  // the number of the first line cut to 255 characters, or 0
+  std::int64_t lines = 0;      // lines of the file so far, counted from 1, without wrapping
+  std::int64_t first_cut = 0;  // the number of the first line cut to 255 characters, or 0
 
  private:
   // Writes the lines the bytes taken so far hold; answers false at the stop word.

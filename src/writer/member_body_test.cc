@@ -47,7 +47,8 @@ Copied Copy(const std::string& bytes, std::size_t block, std::int64_t stop_word 
   ScratchDir dir;
   OutputStream out;
   platform::File file;
-  EXPECT_EQ(platform::CreateExclusive(dir / "body", file), 0);
+  bool ignored = false;
+  EXPECT_EQ(platform::CreateExclusive(dir / "body", file, ignored), 0);
   out.Attach(file);
   BodyCopy copy(&out, stop_word);
   std::string_view text = std::string_view(bytes).substr(0, bytes.find('\x1A'));
@@ -105,6 +106,17 @@ TEST_P(BodyCopyKernels, WritesTheLinesTheReaderGivesAsDosLines) {
   }
   // A NUL after the Ctrl-Z is no part of the text.
   EXPECT_FALSE(Copy("a\r\n\x1A\0"s, 1).nul_left_out);
+}
+
+TEST(BodyCopy, CountsPastTwoToTheThirtyFirst) {
+  // A file of more than 2^31 lines counts on: its count is started just below.
+  BodyCopy copy(nullptr, -1);
+  copy.lines = (std::int64_t{1} << 31) - 1;
+  std::string lines = "a\r\nb\r\n" + std::string(300, 'c') + "\r\n";
+  EXPECT_TRUE(copy.Add(lines));
+  EXPECT_TRUE(copy.Finish());
+  EXPECT_EQ(copy.lines, (std::int64_t{1} << 31) + 2);
+  EXPECT_EQ(copy.first_cut, (std::int64_t{1} << 31) + 2);
 }
 
 TEST_P(BodyCopyKernels, StopsBeforeALineThatIsTheWord) {

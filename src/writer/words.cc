@@ -24,7 +24,7 @@ std::int64_t WordNumber(std::string_view line) {
 
 TokenText WordText(std::int64_t number) {
   if (number == 0) return TokenText(kWord);
-  return Join<kLongestToken>({kWord, "_", NumberText(static_cast<long>(number)).view()});
+  return Join<kLongestToken>({kWord, "_", NumberText(number).view()});
 }
 
 void TakenWords::Note(std::int64_t number) {
