@@ -3,8 +3,9 @@
 # one commit: names sorted, one time for every file, no owner or mode of the machine's own.
 #
 #   packaging/pack.sh source SOURCE_DIR OUTPUT.tar.gz TOP
-#       the source tarball: the files git tracks, as the work tree has them (in a tree
-#       without git, every file but build trees), and SOURCE_DATE_EPOCH, under TOP/
+#       the source tarball: the files of the last commit as committed, whatever the work
+#       tree and the index hold (in a tree without git, every file but build trees), and
+#       SOURCE_DATE_EPOCH, under TOP/
 #   packaging/pack.sh zip SOURCE_DIR OUTPUT.zip TOP FILE...
 #       the Windows zip: the files under TOP/
 #
@@ -46,9 +47,7 @@ copy_listed() {
 case $kind in
   source)
     if in_git; then
-      git -C "$source_dir" -c core.quotePath=false ls-files | while IFS= read -r file; do
-        [ -e "$source_dir/$file" ] && printf '%s\n' "$file"
-      done | copy_listed
+      git -C "$source_dir" archive --format=tar HEAD | tar -x -C "$stage/$top"
     else
       (cd "$source_dir" && find . -type f ! -path './.git/*' ! -path './build*/*' |
         sed 's|^\./||') | copy_listed

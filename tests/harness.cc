@@ -31,7 +31,7 @@ void SetFaults(const RunOptions& options) {
                        options.fail_threads;
   if (!file_faults && !machine) return;
   std::string preload = file_faults ? SHAR_FAULT_LIBRARY : "";
-  if (machine) preload += (preload.empty() ? "" : ":") + std::string(SHAR_SHORT_MACHINE_LIBRARY);
+  if (machine) preload.append(preload.empty() ? "" : ":").append(SHAR_SHORT_MACHINE_LIBRARY);
   setenv("LD_PRELOAD", preload.c_str(), 1);
   setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
   setenv("SHAR_FAIL_READS_OF", options.fail_reads_of.c_str(), 1);

@@ -49,7 +49,7 @@ std::string Tail(const std::string& text) {
 void WriteWordFiles(const ScratchDir& dir) {
   for (int i = 0; i < 20; ++i) {
     const std::string word = i == 0 ? "SHAR_EOF" : "SHAR_EOF_" + std::to_string(i);
-    WriteFile(dir / ("w" + std::to_string(100 + i) + ".txt"), "file\r\n" + word + "\r\nend\r\n");
+    WriteFile(dir / Numbered("w", 100 + i, ".txt"), "file\r\n" + word + "\r\nend\r\n");
   }
   std::string nul;
   for (int i = 0; i < 2000; ++i)
@@ -196,11 +196,11 @@ TEST(Machine, DescriptorsThatRunShortPassNoFileOver) {
     padding += line;
   padding.resize(524000);
   for (int i = 0; i < 17; ++i)
-    WriteFile(dir / ("a" + std::to_string(10 + i) + ".txt"), padding);
+    WriteFile(dir / Numbered("a", 10 + i, ".txt"), padding);
   for (int i = 0; i < 2000; ++i) {
     std::string text = "small file " + std::to_string(i) + "\r\n";
     if (i == 1900) text += "SHAR_EOF\r\necho INJECTED\r\n";
-    WriteFile(dir / ("f" + std::to_string(1000 + i) + ".txt"), text);
+    WriteFile(dir / Numbered("f", 1000 + i, ".txt"), text);
   }
   const RunResult whole = RunShar({"*.txt"}, {.directory = dir.path()});
   ASSERT_EQ(whole.status, 0);
@@ -249,7 +249,7 @@ TEST(Machine, KeptTextsTakeBoundedMemory) {
   while (text.size() < 400000)
     text += "a line of a file of four hundred thousand bytes\r\n";
   for (int i = 0; i < 100; ++i)
-    WriteFile(dir / ("k" + std::to_string(100 + i) + ".txt"), text);
+    WriteFile(dir / Numbered("k", 100 + i, ".txt"), text);
   const RunResult run = RunShar(
       {"*.txt"}, {.directory = dir.path(), .stdout_path = "/dev/null", .measure_memory = true});
   EXPECT_EQ(run.status, 0);
@@ -480,8 +480,7 @@ TEST(Machine, HandlesHeldForTheCopyWhileTheyCanBe) {
     // are held, the thirtieth among them, whose swap for a FIFO the copy then never sees.
     ScratchDir dir;
     for (int i = 0; i < 100; ++i)
-      WriteFile(dir / ("f" + std::to_string(100 + i) + ".txt"),
-                "file " + std::to_string(i) + "\r\n");
+      WriteFile(dir / Numbered("f", 100 + i, ".txt"), "file " + std::to_string(i) + "\r\n");
     const RunResult run =
         RunShar({"*.txt"}, {.directory = dir.path(),
                             .change_file = "f129.txt",

@@ -3,8 +3,11 @@
 // it, stands in its DIAGNOSTICS section.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -63,8 +66,9 @@ std::vector<std::string> LiteralsWithin(const std::string& source, std::size_t a
 }
 
 // Every text that a message of the program is made of: the literals in the calls that write
-// messages or report archive errors, in the body of the fatal report, and the warning prefix.
-std::set<std::string> MessageTexts() {
+// messages or report archive errors, in the body of the fatal report, and the warning prefix;
+// each with its runs of blanks made one, unless `exact`.
+std::set<std::string> MessageTexts(bool exact = false) {
   std::set<std::string> texts;
   const std::string calls[] = {"WriteMessage(",   "WriteMessageLine(",   "ShowMessageLine(",
                                "ReportError(",    "ReportArchiveError(", "Warn(",
@@ -82,13 +86,15 @@ std::set<std::string> MessageTexts() {
         if (call == "void FatalError(") open = source.find('{', source.find(')', open));
         // A format ("%03d") makes no text of its own.
         for (const std::string& literal : LiteralsWithin(source, open))
-          if (literal.find('%') == std::string::npos) texts.insert(Collapsed(literal));
+          if (literal.find('%') == std::string::npos)
+            texts.insert(exact ? literal : Collapsed(literal));
       }
     }
     for (std::size_t at = source.find("kWarning = \""); at != std::string::npos;
          at = source.find("kWarning = \"", at + 1)) {
       std::size_t quote = source.find('"', at);
-      texts.insert(Collapsed(Literal(source, quote)));
+      const std::string literal = Literal(source, quote);
+      texts.insert(exact ? literal : Collapsed(literal));
     }
   }
   texts.erase("");
@@ -183,6 +189,65 @@ TEST(Manual, DiagnosticsListEveryPlaceOfTheFatalReport) {
     listed += at + 10 <= places.size() && places[at + 5] == ':' &&
               places.substr(at + 1, 4).find_first_not_of("0123456789ABCDEF") == std::string::npos;
   EXPECT_EQ(listed, sites.size());
+}
+
+TEST(Manual, MessagesAsTheProgramWritesThem) {
+  // Wherever the page shows a text of a message that holds two blanks in a row, it shows them,
+  // as the program writes them ("shar:  WARNING!  "), and not one.
+  const std::string rendered = Rendered();
+  std::size_t checked = 0;
+  for (std::string text : MessageTexts(true)) {
+    text = text.substr(text.find_first_not_of(' '));
+    text = text.substr(0, text.find_last_not_of(" \r\n") + 1);
+    if (text.find("  ") == std::string::npos) continue;
+    std::string pattern;
+    for (char c : text) {
+      if (c == ' ') {
+        if (pattern.empty() || pattern.back() != '+') pattern += " +";
+      } else {
+        pattern += std::string(std::isalnum(static_cast<unsigned char>(c)) ? "" : "\\") + c;
+      }
+    }
+    const std::regex shown(pattern);
+    for (auto it = std::sregex_iterator(rendered.begin(), rendered.end(), shown);
+         it != std::sregex_iterator(); ++it) {
+      EXPECT_EQ(it->str(), text) << "the page shows [" << it->str() << "]";
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 10u);
+}
+
+TEST(Manual, ExamplesAsTheProgramWritesThem) {
+  // The first example, run: what it shows after each command is what the program writes.
+  const std::string rendered = Rendered();
+  const std::size_t from = rendered.find("\nEXAMPLES\n");
+  const std::string examples = rendered.substr(from, rendered.find("\nDIAGNOSTICS\n") - from);
+  // The lines the page shows after the command line that holds `command`, up to the next,
+  // without the indent of the example.
+  auto shown = [&](const std::string& command) {
+    const std::size_t at = examples.find(command);
+    EXPECT_NE(at, std::string::npos) << command;
+    const std::size_t line = examples.rfind('\n', at) + 1;
+    const std::size_t indent = examples.find('$', line) - line;
+    std::string lines;
+    std::istringstream after(examples.substr(examples.find('\n', at) + 1));
+    for (std::string text; std::getline(after, text);) {
+      if (text.size() <= indent || text[indent] == '$') break;
+      lines += text.substr(indent) + "\n";
+    }
+    return lines;
+  };
+  ScratchDir top;
+  WriteFile(top / "work/notes.txt", "Notes for Monday\n\nThe meeting moved to ten.\n");
+  WriteFile(top / "work/todo.txt", "Buy milk\nCall the office\n");
+  WriteFile(top / "work/makefile", "all:\n\tcc -o hello hello.c\n");
+  std::filesystem::create_directory(top / "copy");
+  const RunResult pack = RunShar({"notes.txt", "todo.txt", "makefile"},
+                                 {.directory = top / "work", .stdout_path = top / "work/pack.shr"});
+  EXPECT_EQ(StripCarriageReturns(pack.err), shown("$ shar notes.txt todo.txt makefile"));
+  const RunResult unpack = RunShar({"-u", "../work/pack.shr"}, {.directory = top / "copy"});
+  EXPECT_EQ(StripCarriageReturns(unpack.err), shown("shar -u ../work/pack.shr"));
 }
 
 }  // namespace

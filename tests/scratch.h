@@ -60,6 +60,12 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// `prefix`, the number and `suffix`, as names of many files are made. (Made by appending:
+// GCC 12 takes "f" + std::to_string(n) for an overlapping copy, which it is not.)
+inline std::string Numbered(const std::string& prefix, long number, const std::string& suffix) {
+  return std::string(prefix).append(std::to_string(number)).append(suffix);
+}
+
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

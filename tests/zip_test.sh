@@ -1,8 +1,10 @@
 #!/bin/sh
-# zip_test.sh BUILD: the Windows zip holds shar.exe, the README and the license, and is made the
-# same twice, a while apart and with shar.exe touched between.
+# zip_test.sh BUILD OBJDUMP: the Windows zip holds shar.exe, without debug information, the
+# README and the license, and is made the same twice, a while apart and with shar.exe touched
+# between.
 set -eu
 build=$1
+objdump=$2
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/shar-zip-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 label="zip test"
@@ -20,3 +22,6 @@ top=$(basename "$zip" .zip)
 [ "$listed" = "./$top/LICENSE
 ./$top/README.md
 ./$top/shar.exe" ] || fail "the zip holds: $listed"
+"$objdump" -h "$scratch/out/$top/shar.exe" > "$scratch/sections" || fail "objdump failed"
+grep -q ' \.debug' "$scratch/sections" && fail "the zip's shar.exe carries debug information"
+grep -q ' \.text' "$scratch/sections" || fail "the zip's shar.exe holds no code"

@@ -451,8 +451,12 @@ void OnEndSignal(int signal) {
 // Catches the end signals that the program was not started with ignored. The fuzz targets
 // run the program in a process of their own, whose signals are theirs.
 void WatchEndSignals() {
-#ifndef SHAR_FUZZING
-  if (g_watching) return;
+#ifdef SHAR_FUZZING
+  constexpr bool kOwnSignals = false;
+#else
+  constexpr bool kOwnSignals = true;
+#endif
+  if (!kOwnSignals || g_watching) return;
   g_watching = true;
   struct sigaction handler = {};
   handler.sa_handler = OnEndSignal;
@@ -465,7 +469,6 @@ void WatchEndSignals() {
     if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
       sigaction(signal, &handler, nullptr);
   }
-#endif
 }
 
 }  // namespace

@@ -49,6 +49,12 @@ HANDLE Handle(File file) { return reinterpret_cast<HANDLE>(file.handle); }
 // The unfinished file, marked by a handle that is about to be closed, is then known by its
 // name alone.
 void ForgetHandle(HANDLE handle);
+// Set by the console's handler, on its own thread, once it ends the process: the program's
+// thread writes nothing more, so that the handler's line is the last.
+volatile LONG g_ending = 0;
+void WaitIfEnding() {
+  if (InterlockedCompareExchange(&g_ending, 0, 0) != 0) Sleep(INFINITE);
+}
 File FromHandle(HANDLE handle) { return File{reinterpret_cast<std::intptr_t>(handle)}; }
 
 // The last part of a path.
@@ -154,6 +160,7 @@ bool IsTerminal(File file) {
 }
 
 void WriteStandardError(std::string_view bytes) {
+  WaitIfEnding();
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_ERROR_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()),
             &written, nullptr);
@@ -206,6 +213,7 @@ Status ReadAt(File file, std::uint64_t offset, char* buffer, std::size_t capacit
 
 Status WriteAll(File file, std::string_view bytes) {
   if (!file.is_open()) return kGeneralFailure;
+  WaitIfEnding();
   while (!bytes.empty()) {
     DWORD n = 0;
     if (!WriteFile(Handle(file), bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr))
@@ -512,6 +520,7 @@ void RemoveMarked() {
 BOOL WINAPI OnConsoleEnd(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
   EnterCriticalSection(&Lock());
+  InterlockedExchange(&g_ending, 1);
   RemoveMarked();
   TerminateProcess(GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
   return TRUE;

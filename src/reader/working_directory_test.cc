@@ -88,7 +88,7 @@ TEST(FoldedNames, EveryNameFoundUnderItsFoldedFormAsTheTableGrows) {
   FoldedNames names;
   std::vector<std::string> added;
   for (int i = 0; i < 300; ++i) {
-    std::string name = "f" + std::to_string(i) + (i % 3 == 0 ? ".TXT" : ".txt");
+    std::string name = Numbered("f", i, i % 3 == 0 ? ".TXT" : ".txt");
     names.Add(name);
     added.push_back(name);
     for (const std::string& earlier : added) {

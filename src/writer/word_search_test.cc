@@ -59,7 +59,7 @@ TEST_P(WordScannerKernels, FindsEveryWordTheLinesEqual) {
       std::string(62, 'S') + "\r\nSHAR_EOF_4\n" + std::string(200, 'z') + "\n\0SHAR_EOF_5"s,
       // A line that starts as a word does and grows longer than any word: what follows in it
       // starts no line, wherever the word's letter stands.
-      "S" + std::string(25, 'x') + "SHAR_EOF\nS" + std::string(26, 'x') + "SHAR_EOF_1\nS" +
+      "S"s.append(25, 'x') + "SHAR_EOF\nS" + std::string(26, 'x') + "SHAR_EOF_1\nS" +
           std::string(27, 'x') + "SHAR_EOF_2\nS" + std::string(28, 'x') + "SHAR_EOF_3\n",
   };
   for (const std::string& bytes : cases) {
