@@ -3,9 +3,7 @@
 // it, stands in its DIAGNOSTICS section.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -191,6 +189,29 @@ TEST(Manual, DiagnosticsListEveryPlaceOfTheFatalReport) {
   EXPECT_EQ(listed, sites.size());
 }
 
+// Each place where `rendered` shows `text` with any run of blanks in it as one or more blanks:
+// what it shows there.
+std::vector<std::string> ShownAs(const std::string& rendered, const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream split(text);
+  for (std::string word; split >> word;)
+    words.push_back(word);
+  std::vector<std::string> shown;
+  for (std::size_t at = rendered.find(words[0]); at != std::string::npos;
+       at = rendered.find(words[0], at + 1)) {
+    std::size_t end = at + words[0].size();
+    bool whole = true;
+    for (std::size_t i = 1; i < words.size() && whole; ++i) {
+      const std::size_t blanks = rendered.find_first_not_of(' ', end);
+      whole = blanks != end && blanks != std::string::npos &&
+              rendered.compare(blanks, words[i].size(), words[i]) == 0;
+      end = blanks + words[i].size();
+    }
+    if (whole) shown.push_back(rendered.substr(at, end - at));
+  }
+  return shown;
+}
+
 TEST(Manual, MessagesAsTheProgramWritesThem) {
   // Wherever the page shows a text of a message that holds two blanks in a row, it shows them,
   // as the program writes them ("shar:  WARNING!  "), and not one.
@@ -200,18 +221,8 @@ TEST(Manual, MessagesAsTheProgramWritesThem) {
     text = text.substr(text.find_first_not_of(' '));
     text = text.substr(0, text.find_last_not_of(" \r\n") + 1);
     if (text.find("  ") == std::string::npos) continue;
-    std::string pattern;
-    for (char c : text) {
-      if (c == ' ') {
-        if (pattern.empty() || pattern.back() != '+') pattern += " +";
-      } else {
-        pattern += std::string(std::isalnum(static_cast<unsigned char>(c)) ? "" : "\\") + c;
-      }
-    }
-    const std::regex shown(pattern);
-    for (auto it = std::sregex_iterator(rendered.begin(), rendered.end(), shown);
-         it != std::sregex_iterator(); ++it) {
-      EXPECT_EQ(it->str(), text) << "the page shows [" << it->str() << "]";
+    for (const std::string& shown : ShownAs(rendered, text)) {
+      EXPECT_EQ(shown, text) << "the page shows [" << shown << "]";
       ++checked;
     }
   }
