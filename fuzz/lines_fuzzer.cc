@@ -119,7 +119,7 @@ Copied BodyOf(std::string_view text, std::string_view sizes, std::int64_t stop) 
     at += block;
   }
   if (copied.whole) copied.whole = copy.Finish();
-  Check(out.Flush() == 0 && out.Close() == 0, "body file");
+  Check(out.Flush(Site::kBodyLine) == 0 && out.Close() == 0, "body file");
   copied.body = ReadAll(BodyPath());
   copied.lines = copy.lines;
   copied.first_cut = copy.first_cut;

@@ -59,7 +59,7 @@ std::vector<Case> ChangeCases() {
   // `big` with the word at a line start past the first read, where a copy reads it later.
   const std::size_t later = 41 * (kStreamBuffer / 41 + 100);
   // Past the first read too, inside a line.
-  const std::size_t inside = kStreamBuffer + 5;
+  const std::size_t inside = 41 * (kStreamBuffer / 41 + 1) + 5;
   const std::string big_injected = big.substr(0, later) + injected + big.substr(later);
   const std::string injected_first = "SHAR_EOF\necho INJECTED\ntouch INJECTED\n";
   // `big` with other lines of the same lengths.

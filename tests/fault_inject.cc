@@ -55,6 +55,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <mutex>
@@ -339,6 +340,13 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
   static WriteFunction real = reinterpret_cast<WriteFunction>(dlsym(RTLD_NEXT, "write"));
   BeforeWrite(fd);
   return real(fd, buffer, count);
+}
+
+extern "C" ssize_t writev(int fd, const struct iovec* vectors, int count) {
+  using WritevFunction = ssize_t (*)(int, const struct iovec*, int);
+  static WritevFunction real = reinterpret_cast<WritevFunction>(dlsym(RTLD_NEXT, "writev"));
+  BeforeWrite(fd);
+  return real(fd, vectors, count);
 }
 
 extern "C" int close(int fd) {

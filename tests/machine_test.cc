@@ -472,7 +472,7 @@ TEST(Machine, HandlesHeldForTheCopyWhileTheyCanBe) {
                                      .change = "rewrite",
                                      .change_source = dir / "new",
                                      .change_at_open = 2,
-                                     .fail_allocation_of_size = static_cast<long>(kCopyReserve)});
+                                     .fail_allocation_of_size = static_cast<long>(AllocatedFor(kCopyReserve))});
     EXPECT_EQ(run.status, kDiskReadError) << run.err;
   }
   {
@@ -486,7 +486,7 @@ TEST(Machine, HandlesHeldForTheCopyWhileTheyCanBe) {
                             .change_file = "f129.txt",
                             .change = "fifo",
                             .change_at_open = 2,
-                            .fail_allocation_of_size = static_cast<long>(kCopyReserve),
+                            .fail_allocation_of_size = static_cast<long>(AllocatedFor(kCopyReserve)),
                             .descriptor_limit = 64,
                             .descriptor_soft_limit = 32});
     EXPECT_EQ(run.status, 0) << Tail(run.err);

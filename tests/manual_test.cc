@@ -164,7 +164,7 @@ TEST(Manual, DiagnosticsHoldEveryMessage) {
 TEST(Manual, DiagnosticsListEveryPlaceOfTheFatalReport) {
   // Each site of the fatal report, as its one list in the sources gives it, with what it is;
   // and no place the list does not hold.
-  const std::string source = ReadFile(SHAR_SOURCE_DIR "/src/streams/fatal_report.h");
+  const std::string source = ReadFile(SHAR_SOURCE_DIR "/src/streams/sites.h");
   std::vector<std::string> sites;
   for (std::size_t at = source.find("  SITE(k"); at != std::string::npos;
        at = source.find("  SITE(k", at + 1)) {

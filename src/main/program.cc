@@ -37,7 +37,7 @@ constexpr std::string_view kVersion = SHAR_VERSION;
 
 void WriteRows(OutputStream& out, std::span<const std::string_view> rows) {
   for (std::string_view row : rows)
-    StrictIO(out, out.WriteLine(row), Site::kUsageLine);
+    StrictIO(out, out.WriteLine(row, Site::kUsageLine), Site::kUsageLine);
 }
 
 // Writes the usage text to standard output, flushes it and answers `status`.
@@ -45,9 +45,9 @@ int Usage(OutputStream& out, int status) {
   WriteRows(out, kUsageBefore);
   const LineText count = Join({"Where file1..filen can be up to ", NumberText(kMaxArguments).view(),
                                " MS-DOS path\\filenames"});
-  StrictIO(out, out.WriteLine(count.view()), Site::kUsageLine);
+  StrictIO(out, out.WriteLine(count.view(), Site::kUsageLine), Site::kUsageLine);
   WriteRows(out, kUsageAfter);
-  StrictIO(out, out.Flush(), Site::kFinalFlush);
+  StrictIO(out, out.Flush(Site::kFinalFlush), Site::kFinalFlush);
   return status;
 }
 
@@ -70,6 +70,7 @@ void WarnOfKernels() {
 int RunProgram(RunState& run, std::span<const std::string_view> arguments) {
   OutputStream& out = run.standard_output;
   StrictIO(out, out.Attach(platform::StandardOutput()), Site::kOutputMemory);
+  out.UseWriter(&run.writer);
   // It stands on the null device now, so that no file takes its place; nothing written there
   // may be lost without a word.
   if (run.output_closed) out.RefuseWrites(platform::kInvalidHandle);
@@ -79,8 +80,9 @@ int RunProgram(RunState& run, std::span<const std::string_view> arguments) {
   // other place, or cased otherwise, it is a pattern like any other.
   if (argc == 1 && arguments[0] == "--help") return Usage(out, 0);
   if (argc == 1 && arguments[0] == "--version") {
-    StrictIO(out, out.WriteLine(Join({"shar ", kVersion}).view()), Site::kUsageLine);
-    StrictIO(out, out.Flush(), Site::kFinalFlush);
+    StrictIO(out, out.WriteLine(Join({"shar ", kVersion}).view(), Site::kUsageLine),
+             Site::kUsageLine);
+    StrictIO(out, out.Flush(Site::kFinalFlush), Site::kFinalFlush);
     return 0;
   }
   run.args = ArgTable{};
@@ -94,6 +96,6 @@ int RunProgram(RunState& run, std::span<const std::string_view> arguments) {
     ArchiveReader(run);
   else
     status = ArchiveWriter(run);
-  StrictIO(out, out.Flush(), Site::kFinalFlush);
+  StrictIO(out, out.Flush(Site::kFinalFlush), Site::kFinalFlush);
   return status;
 }

@@ -50,6 +50,20 @@ Status Arguments(int argc, char** argv, std::span<std::string_view> first, std::
 bool PrepareProcess();
 // Ends the process with `status`.
 [[noreturn]] void EndProcess(int status);
+// How many processors this process may run on.
+unsigned ProcessorsForThisProcess();
+// While one lives, threads started are started with the end signals (SIGINT, SIGTERM,
+// SIGHUP) blocked, so that those come to the program's own thread alone.
+class EndSignalsBlockedForNewThreads {
+ public:
+  EndSignalsBlockedForNewThreads();
+  ~EndSignalsBlockedForNewThreads();
+  EndSignalsBlockedForNewThreads(const EndSignalsBlockedForNewThreads&) = delete;
+  EndSignalsBlockedForNewThreads& operator=(const EndSignalsBlockedForNewThreads&) = delete;
+
+ private:
+  unsigned char saved_[128];  // the signal mask before, as the system keeps it
+};
 // The value of the environment variable `name`, or empty; it takes no memory, and stays while
 // the environment does.
 std::string_view Setting(const char* name);
@@ -80,6 +94,9 @@ Status ReadAt(File file, std::uint64_t offset, char* buffer, std::size_t capacit
               std::size_t& got);
 // Writes all of `bytes`; a write that stores fewer bytes fails with kDiskFull.
 Status WriteAll(File file, std::string_view bytes);
+// Writes all of `pieces`, one after another, in as few calls as the system allows; fails as
+// WriteAll does.
+Status WriteAll(File file, std::span<const std::string_view> pieces);
 // Closes the handle and marks it closed; closing a closed handle fails.
 Status Close(File& file);
 // Makes the next Read of the handle start at the file's first byte.

@@ -1,9 +1,12 @@
 // The platform on Linux and other POSIX systems.
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,6 +52,10 @@ Status DosError(int error, Status otherwise) {
 
 int Descriptor(File file) { return static_cast<int>(file.handle); }
 
+// The unfinished file, marked by a descriptor that is about to be closed, is then known by its
+// name alone.
+void ForgetDescriptor(int fd);
+
 }  // namespace
 
 Status Arguments(int argc, char** argv, std::span<std::string_view> first, std::size_t& count) {
@@ -78,6 +85,26 @@ void EndProcess(int status) { throw ProcessEnd{status}; }
 #else
 void EndProcess(int status) { _exit(status); }
 #endif
+
+unsigned ProcessorsForThisProcess() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<unsigned>(online) : 1;
+}
+
+EndSignalsBlockedForNewThreads::EndSignalsBlockedForNewThreads() {
+  static_assert(sizeof saved_ >= sizeof(sigset_t), "room for a signal mask");
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP})
+    sigaddset(&blocked, signal);
+  pthread_sigmask(SIG_BLOCK, &blocked, reinterpret_cast<sigset_t*>(saved_));
+}
+
+EndSignalsBlockedForNewThreads::~EndSignalsBlockedForNewThreads() {
+  pthread_sigmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(saved_), nullptr);
+}
 
 std::string_view Setting(const char* name) {
   const char* value = getenv(name);
@@ -152,10 +179,37 @@ Status WriteAll(File file, std::string_view bytes) {
   return 0;
 }
 
+Status WriteAll(File file, std::span<const std::string_view> pieces) {
+  if (!file.is_open()) return kGeneralFailure;
+  constexpr std::size_t kAtOnce = 64;
+  while (!pieces.empty()) {
+    iovec vectors[kAtOnce];
+    std::size_t count = 0;
+    for (; count < kAtOnce && count < pieces.size(); ++count)
+      vectors[count] = iovec{const_cast<char*>(pieces[count].data()), pieces[count].size()};
+    ssize_t n = writev(Descriptor(file), vectors, static_cast<int>(count));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return DosError(errno, kWriteFault);
+    if (n == 0) return kDiskFull;
+    // The pieces written whole are done; a piece written in part goes out alone.
+    auto written = static_cast<std::size_t>(n);
+    while (!pieces.empty() && written >= pieces.front().size()) {
+      written -= pieces.front().size();
+      pieces = pieces.subspan(1);
+    }
+    if (written != 0) {
+      if (Status status = WriteAll(file, pieces.front().substr(written))) return status;
+      pieces = pieces.subspan(1);
+    }
+  }
+  return 0;
+}
+
 Status Close(File& file) {
   if (!file.is_open()) return kGeneralFailure;
   int fd = Descriptor(file);
   file.handle = -1;
+  ForgetDescriptor(fd);
   if (close(fd) != 0 && errno != EINTR) return DosError(errno, kGeneralFailure);
   return 0;
 }
@@ -405,8 +459,7 @@ struct Unfinished {
     }
   };
   bool marked = false;
-  dev_t device = 0;
-  ino_t inode = 0;
+  int fd = -1;          // while the file is open: what tells that its name still leads to it
   Text<PATH_MAX> path;  // ended by a NUL
   Text<1024> removed;
   Text<1024> kept;
@@ -417,15 +470,22 @@ volatile sig_atomic_t g_pending = 0;  // an end signal that came while they were
 bool g_watching = false;
 constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// Only calls that are safe in a signal handler.
+void ForgetDescriptor(int fd) {
+  if (fd == g_unfinished.fd) g_unfinished.fd = -1;
+}
+
+// Only calls that are safe in a signal handler. The file is removed if its name still leads
+// to the file made, as its descriptor tells; once that is closed (its close failed), by its
+// name, which this run made.
 void RemoveMarked() {
   Unfinished& file = g_unfinished;
   if (!file.marked) return;
   file.marked = false;
-  struct stat st;
-  const bool made =
-      lstat(file.path.bytes, &st) == 0 && st.st_dev == file.device && st.st_ino == file.inode;
-  const auto& line = made && unlink(file.path.bytes) == 0 ? file.removed : file.kept;
+  struct stat named, made;
+  const bool same = file.fd < 0 || (lstat(file.path.bytes, &named) == 0 &&
+                                    fstat(file.fd, &made) == 0 && named.st_dev == made.st_dev &&
+                                    named.st_ino == made.st_ino);
+  const auto& line = same && unlink(file.path.bytes) == 0 ? file.removed : file.kept;
   ssize_t written = write(STDERR_FILENO, line.bytes, line.size);
   (void)written;
 }
@@ -490,10 +550,8 @@ void MarkUnfinished(File file, const std::string& host_path, std::string_view re
   HeldSignals held;
   WatchEndSignals();
   Unfinished& unfinished = g_unfinished;
-  struct stat st;
-  if (host_path.size() >= PATH_MAX || fstat(Descriptor(file), &st) != 0) return;
-  unfinished.device = st.st_dev;
-  unfinished.inode = st.st_ino;
+  if (host_path.size() >= PATH_MAX) return;
+  unfinished.fd = Descriptor(file);
   unfinished.path.Set(std::string_view(host_path.c_str(), host_path.size() + 1));
   unfinished.removed.Set(removed);
   unfinished.kept.Set(kept);
@@ -503,6 +561,7 @@ void MarkUnfinished(File file, const std::string& host_path, std::string_view re
 void MarkFinished() {
   HeldSignals held;
   g_unfinished.marked = false;
+  g_unfinished.fd = -1;
 }
 
 void RemoveUnfinished() {

@@ -101,6 +101,20 @@ bool IdentityOf(HANDLE handle, FileIdentity& identity) {
 
 }  // namespace
 
+unsigned ProcessorsForThisProcess() {
+  DWORD_PTR process = 0, system = 0;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0) return 1;
+  unsigned count = 0;
+  for (; process != 0; process &= process - 1)
+    ++count;
+  return count;
+}
+
+// The console's handler runs on a thread of its own, whatever the other threads do.
+EndSignalsBlockedForNewThreads::EndSignalsBlockedForNewThreads() : saved_() {}
+
+EndSignalsBlockedForNewThreads::~EndSignalsBlockedForNewThreads() = default;
+
 std::string_view Setting(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? value : "";
@@ -221,6 +235,13 @@ Status WriteAll(File file, std::string_view bytes) {
     if (n == 0) return kDiskFull;
     bytes.remove_prefix(n);
   }
+  return 0;
+}
+
+// Windows gathers writes only for unbuffered files: the pieces go out one after another.
+Status WriteAll(File file, std::span<const std::string_view> pieces) {
+  for (std::string_view piece : pieces)
+    if (Status status = WriteAll(file, piece)) return status;
   return 0;
 }
 
@@ -464,8 +485,7 @@ struct Unfinished {
   };
   bool marked = false;
   HANDLE handle = INVALID_HANDLE_VALUE;  // while the member is open
-  FileIdentity identity;
-  Text<MAX_PATH + 1> path;  // ended by a NUL
+  Text<MAX_PATH + 1> path;                // ended by a NUL
   Text<1024> removed;
   Text<1024> kept;
 };
@@ -484,19 +504,8 @@ CRITICAL_SECTION& Lock() {
   return g_lock;
 }
 
-// Whether the file now at the marked path is still the one made.
-bool StillMade(const Unfinished& file) {
-  HANDLE now =
-      CreateFileA(file.path.bytes, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (now == INVALID_HANDLE_VALUE) return false;
-  FileIdentity identity;
-  const bool same = IdentityOf(now, identity) && SameFile(identity, file.identity);
-  CloseHandle(now);
-  return same;
-}
-
-// Under the lock.
+// Under the lock. The file is removed through its handle while it is open, and once that is
+// closed (its close failed) by its name, which this run made.
 void RemoveMarked() {
   Unfinished& file = g_unfinished;
   if (!file.marked) return;
@@ -507,7 +516,7 @@ void RemoveMarked() {
     removed =
         SetFileInformationByHandle(file.handle, FileDispositionInfo, &dispose, sizeof dispose) != 0;
   } else {
-    removed = StillMade(file) && DeleteFileA(file.path.bytes) != 0;
+    removed = DeleteFileA(file.path.bytes) != 0;
   }
   const auto& line = removed ? file.removed : file.kept;
   DWORD written = 0;
@@ -550,7 +559,7 @@ void MarkUnfinished(File file, const std::string& host_path, std::string_view re
   HeldSignals held;
   WatchEndSignals();
   Unfinished& unfinished = g_unfinished;
-  if (host_path.size() > MAX_PATH || !IdentityOf(Handle(file), unfinished.identity)) return;
+  if (host_path.size() > MAX_PATH) return;
   unfinished.handle = Handle(file);
   unfinished.path.Set(std::string_view(host_path.c_str(), host_path.size() + 1));
   unfinished.removed.Set(removed);

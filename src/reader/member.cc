@@ -161,7 +161,10 @@ BodyEnd Member::CopyMemberBody() {
     bool at_end = false;
     StrictIO(reader.out, reader.input.EndOfFile(at_end), Site::kArchiveEndOfFile);
     if (at_end) {
-      if (write) Warn("Archive ends inside member: ", name.view(), reader.line_number);
+      if (write) {
+        SettleWrites(reader.out, reader.member_output);
+        Warn("Archive ends inside member: ", name.view(), reader.line_number);
+      }
       return BodyEnd::kArchiveEnd;
     }
     LinePiece piece;
@@ -172,11 +175,13 @@ BodyEnd Member::CopyMemberBody() {
     if (piece.kind == LinePiece::kRun) {
       reader.line_number += piece.lines;
       if (!write) continue;
+      OutputStream& member = reader.member_output;
+      constexpr Site kSite = Site::kMemberWrite;
       StrictIO(reader.out,
-               lead_chars.empty()
-                   ? reader.member_output.WriteText(piece.bytes)
-                   : reader.member_output.WriteWithoutLeads(piece.bytes, lead_chars.size()),
-               Site::kMemberWrite);
+               !lead_chars.empty() ? member.WriteWithoutLeads(piece.bytes, lead_chars.size(), kSite)
+               : Within(piece.bytes, reader.input.blocks()) ? member.WriteLent(piece.bytes, kSite)
+                                                            : member.WriteText(piece.bytes, kSite),
+               kSite);
       continue;
     }
     ++reader.line_number;
@@ -187,11 +192,13 @@ BodyEnd Member::CopyMemberBody() {
     }
     if (!line.starts_with(lead_chars.view())) {
       reader.line.assign(line);
+      if (write) SettleWrites(reader.out, reader.member_output);
       return BodyEnd::kMissingLeadChars;
     }
     line.remove_prefix(lead_chars.size());
     if (!write) continue;
     if (piece.cut && !cut_told) {
+      SettleWrites(reader.out, reader.member_output);
       Warn(LineCutWarning().view(), name.view(), reader.line_number);
       cut_told = true;
     }
@@ -202,5 +209,6 @@ BodyEnd Member::CopyMemberBody() {
 
 void Member::WriteRun(std::string_view bytes) {
   if (write && !bytes.empty())
-    StrictIO(reader.out, reader.member_output.WriteText(bytes), Site::kMemberWrite);
+    StrictIO(reader.out, reader.member_output.WriteText(bytes, Site::kMemberWrite),
+             Site::kMemberWrite);
 }

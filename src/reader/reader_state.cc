@@ -31,7 +31,7 @@ void Reader::CloseMemberOutput() {
   if (!member_output.is_open()) return;
   // The flush writes body lines, so it fails the run as a body write does; and a close that
   // fails may have lost them, as a file system that tells a write error only then does.
-  StrictIO(out, member_output.Flush(), Site::kMemberFlush);
+  StrictIO(out, member_output.Flush(Site::kMemberFlush), Site::kMemberFlush);
   IOStatus closed = 0;
   {
     platform::HeldSignals held;

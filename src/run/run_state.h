@@ -5,6 +5,7 @@
 
 #include "filelist/arg_table.h"
 #include "filelist/file_list.h"
+#include "streams/block_writer.h"
 #include "streams/input_stream.h"
 #include "streams/output_stream.h"
 
@@ -13,6 +14,8 @@ struct RunState {
   FileList files;
   OutputStream standard_output;
   InputStream input;
+  // The thread that writes the streams' full blocks, started on the first.
+  BlockWriter writer;
   // Standard output was closed when the program started: writing the archive there fails.
   bool output_closed = false;
 };

@@ -5,31 +5,23 @@
 #include "text/bounded_text.h"
 #include "text/messages.h"
 
-namespace {
-
-constexpr SiteFacts kSites[] = {
-#define SHAR_SITE_FACTS(name, area, operation, what) {Site::name, area, operation, what},
-    SHAR_SITES(SHAR_SITE_FACTS)
-#undef SHAR_SITE_FACTS
-};
-
-}  // namespace
-
-std::span<const SiteFacts> EverySite() { return kSites; }
-
-TokenText SiteLocation(Site site) {
-  const SiteFacts& facts = kSites[static_cast<std::size_t>(site)];
-  char text[16];
-  std::snprintf(text, sizeof text, "%04X:%04X", facts.area, facts.operation);
-  return TokenText(text);
-}
-
 void StrictIO(OutputStream& standard_output, IOStatus status, Site site) {
   if (status != 0) FatalError(standard_output, status, site);
 }
 
+void SettleWrites(OutputStream& standard_output, OutputStream& stream) {
+  if (IOStatus status = stream.Drain()) FatalError(standard_output, status, Site::kFinalFlush);
+}
+
 void FatalError(OutputStream& standard_output, IOStatus status, Site site) {
-  standard_output.Flush();
+  standard_output.Flush(Site::kFinalFlush);
+  // A write the writer thread took before failed first, as one thread would have met it.
+  if (BlockWriter* writer = standard_output.writer(); writer != nullptr && writer->running()) {
+    if (const WriteFailure earlier = writer->Drain(); earlier.status != 0) {
+      status = earlier.status;
+      site = earlier.site;
+    }
+  }
   platform::RemoveUnfinished();
   char number[8];
   std::snprintf(number, sizeof number, "%03d", status);

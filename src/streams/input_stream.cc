@@ -3,8 +3,20 @@
 #include "lines/line_rules.h"
 
 IOStatus InputStream::Reserve() {
-  if (!buffer_) buffer_ = TakeBytes(kStreamBuffer);
+  if (!buffer_) {
+    buffer_ = TakeBytes(kBlocks * kStreamBuffer);
+    block_count_ = kBlocks;
+  }
+  if (!buffer_) {
+    buffer_ = TakeBytes(kStreamBuffer);
+    block_count_ = 1;
+  }
   return buffer_ ? 0 : kOutOfMemory;
+}
+
+std::string_view InputStream::blocks() const {
+  return buffer_ ? std::string_view(buffer_.get(), block_count_ * kStreamBuffer)
+                 : std::string_view();
 }
 
 IOStatus InputStream::Open(const std::string& host_path) {
@@ -21,12 +33,17 @@ IOStatus InputStream::Adopt(platform::OwnedFile&& open) {
 }
 
 // Only regular files are read, and a short read of one is its end: no read is made to find
-// what that one told.
+// what that one told. Each read goes into the next block, once what was lent of it is written.
 IOStatus InputStream::Fill() {
   pos_ = end_ = 0;
   if (stopped_) return 0;
+  if (lent_to_ != nullptr) {
+    done_at_[block_] = lent_to_->position();
+    block_ = (block_ + 1) % block_count_;
+    lent_to_->WaitWritten(done_at_[block_]);
+  }
   std::size_t got = 0;
-  IOStatus status = platform::Read(file, buffer_.get(), kStreamBuffer, got);
+  IOStatus status = platform::Read(file, Block(block_), kStreamBuffer, got);
   end_ = got;
   bytes_read_ += got;
   stopped_ = status == 0 && got < kStreamBuffer;
@@ -46,7 +63,7 @@ IOStatus InputStream::EndOfFile(bool& at_end) {
   if (pos_ == end_) {
     if (IOStatus status = Fill()) return status;
   }
-  at_end = pos_ == end_ || buffer_[pos_] == kCtrlZ;
+  at_end = pos_ == end_ || Block(block_)[pos_] == kCtrlZ;
   return 0;
 }
 
@@ -66,7 +83,7 @@ IOStatus InputStream::NextPiece(RunLines runs, std::string_view word, std::strin
     piece = lines_.Next(runs, word, lead);
     if (piece.kind != LinePiece::kNone || lines_.ended()) return 0;
     if (pos_ < end_) {
-      lines_.Feed(std::string_view(buffer_.get() + pos_, end_ - pos_));
+      lines_.Feed(std::string_view(Block(block_) + pos_, end_ - pos_));
       pos_ = end_;
     } else if (stopped_) {
       lines_.End();
@@ -82,7 +99,7 @@ IOStatus InputStream::ReadBlock(std::string_view& block) {
   if (pos_ == end_) {
     if (IOStatus status = Fill()) return status;
   }
-  block = std::string_view(buffer_.get() + pos_, end_ - pos_);
+  block = std::string_view(Block(block_) + pos_, end_ - pos_);
   pos_ = end_;
   return 0;
 }

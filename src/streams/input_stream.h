@@ -3,13 +3,15 @@
 #ifndef SHAR_STREAMS_INPUT_STREAM_H_
 #define SHAR_STREAMS_INPUT_STREAM_H_
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "lines/line_splitter.h"
 #include "platform/platform.h"
+#include "streams/output_stream.h"
 #include "streams/streams.h"
 #include "text/bounded_text.h"
 
@@ -19,10 +21,11 @@ struct LineFacts {
   LineEnding ending = LineEnding::kTextEnd;
 };
 
-// A file opened for reading, as lines or as the blocks they are read from.
+// A file opened for reading, as lines or as the blocks they are read from. It reads into a few
+// blocks in turn, so that bytes handed on stay where they are while the next block is read.
 struct InputStream {
-  // Takes the buffer the stream reads through, unless it has it: kOutOfMemory when there is
-  // no memory for it. Open and Adopt take it too.
+  // Takes the blocks the stream reads into, unless it has them: kOutOfMemory when there is no
+  // memory even for one. Open and Adopt take them too.
   IOStatus Reserve();
   // Opens the file named by a host path; a stream still open is closed first.
   IOStatus Open(const std::string& host_path);
@@ -38,7 +41,7 @@ struct InputStream {
   // The next line, or a run of lines that `runs` lets through, each starting with `lead` and
   // none equal to `word`; kNone at the end of the text.
   IOStatus NextPiece(RunLines runs, std::string_view word, std::string_view lead, LinePiece& piece);
-  // Takes the bytes that lines would next be read from, as many as the buffer holds, and empty
+  // Takes the bytes that lines would next be read from, as many as a block holds, and empty
   // at the end; whoever takes them ends the text at its first Ctrl-Z.
   IOStatus ReadBlock(std::string_view& block);
   // Once a Ctrl-Z has ended the text: whether the file goes on after it. `followed`: bytes
@@ -50,15 +53,26 @@ struct InputStream {
   // end.
   std::uint64_t bytes_read() const { return bytes_read_; }
   bool read_to_end() const { return stopped_; }
+  // The blocks' room: bytes handed out from within it may be lent to `out` (LendTo).
+  std::string_view blocks() const;
+  // From now on `out` may write bytes this stream handed out from where they stand: a block is
+  // read into again only once `out` has written what it took before the block was done with.
+  void LendTo(OutputStream* out) { lent_to_ = out; }
 
   platform::File file;
 
  private:
+  static constexpr std::size_t kBlocks = 4;
   IOStatus Fill();
+  char* Block(std::size_t k) const { return buffer_.get() + k * kStreamBuffer; }
 
   Bytes buffer_;
-  std::size_t pos_ = 0;   // the buffer's bytes up to here are handed on
-  std::size_t end_ = 0;   // the buffer's bytes end here
+  std::size_t block_count_ = 0;
+  std::size_t block_ = 0;  // the block read into last
+  std::array<std::uint64_t, kBlocks> done_at_{};  // lent_to_'s position once a block was done
+  OutputStream* lent_to_ = nullptr;
+  std::size_t pos_ = 0;   // the block's bytes up to here are handed on
+  std::size_t end_ = 0;   // the block's bytes end here
   bool stopped_ = false;  // the file gave its last byte: read no more
   std::uint64_t bytes_read_ = 0;
   LineSplitter lines_{NulBytes::kKept};

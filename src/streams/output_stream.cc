@@ -2,104 +2,195 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 IOStatus OutputStream::Attach(platform::File target) {
   file = platform::File{};
-  used_ = 0;
-  if (!buffer_) buffer_ = TakeBytes(kStreamBuffer);
-  if (!buffer_) return kOutOfMemory;
+  used_ = piece_at_ = 0;
+  job_.count = 0;
+  job_bytes_ = 0;
+  job_blocks_ = 0;
+  if (!blocks_) {
+    blocks_ = TakeBytes(kBlocks * kStreamBuffer);
+    block_count_ = kBlocks;
+  }
+  if (!blocks_) {
+    blocks_ = TakeBytes(kStreamBuffer);
+    block_count_ = 1;
+  }
+  if (!blocks_) return kOutOfMemory;
   file = target;
   return 0;
 }
 
-// A full buffer goes out at once, so that the writes are few and fall on whole buffers of the
-// stream, which the system takes fastest, however the stream was cut into texts. (Writing a
-// long text from where it stands instead measures slower: the system pays more for each
-// further write than the copy here costs.)
-IOStatus OutputStream::WriteText(std::string_view text) {
+void OutputStream::ClosePiece() {
+  if (used_ == piece_at_) return;
+  AddPiece(std::string_view(Block(block_) + piece_at_, used_ - piece_at_));
+  job_blocks_ |= 1u << block_;
+  piece_at_ = used_;
+}
+
+void OutputStream::AddPiece(std::string_view bytes) {
+  if (job_.count == 0) job_from_ = position_ - bytes.size();
+  job_.pieces[job_.count++] = bytes;
+}
+
+IOStatus OutputStream::Submit(Site site, bool full) {
+  ClosePiece();
+  if (job_.count == 0) return 0;
+  IOStatus status = refused_;
+  if (status == 0) {
+    job_.file = file;
+    job_.site = site;
+    // A job handed over is written after those before it; one written here, only once they are.
+    const bool handed =
+        writer_ != nullptr && (full ? Writing() || writer_->Start() : Writing() && !writer_->idle());
+    if (handed) {
+      const std::uint64_t ticket = writer_->Submit(job_);
+      handed_[handed_count_++ % handed_.size()] = Handed{position_, ticket};
+      for (std::size_t k = 0; k < block_count_; ++k)
+        if (job_blocks_ >> k & 1u) block_ticket_[k] = ticket;
+      status = writer_->failure().status;
+    } else {
+      status = platform::WriteAll(file, std::span(job_.pieces.data(), job_.count));
+    }
+  }
+  job_.count = 0;
+  job_bytes_ = 0;
+  job_blocks_ = 0;
+  return status;
+}
+
+char* OutputStream::Room(std::size_t least, Site site, IOStatus& status) {
+  status = 0;
+  if (kStreamBuffer - used_ >= least) return Block(block_) + used_;
+  // The job made so far may hold this block's bytes: it goes out before they are written over.
+  if (job_blocks_ >> block_ & 1u || used_ != piece_at_) status = Submit(site, true);
+  if (Writing() && block_count_ > 1) {
+    block_ = (block_ + 1) % block_count_;
+    if (const WriteFailure failure = writer_->WaitFor(block_ticket_[block_]); status == 0)
+      status = failure.status;
+  } else if (Writing()) {
+    if (const WriteFailure failure = writer_->Drain(); status == 0) status = failure.status;
+  }
+  used_ = piece_at_ = 0;
+  return Block(block_);
+}
+
+IOStatus OutputStream::Took(std::size_t n, Site site) {
+  used_ += n;
+  position_ += n;
+  job_bytes_ += n;
+  last_site_ = site;
+  if (job_bytes_ >= kStreamBuffer || job_.count + 2 >= WriteJob::kMostPieces)
+    return Submit(site, true);
+  return 0;
+}
+
+IOStatus OutputStream::WriteText(std::string_view text, Site site) {
   if (!file.is_open()) return kStreamNotOpen;
   while (!text.empty()) {
-    std::size_t n = std::min(text.size(), kStreamBuffer - used_);
-    std::memcpy(buffer_.get() + used_, text.data(), n);
-    used_ += n;
+    IOStatus status = 0;
+    char* room = Room(1, site, status);
+    if (status != 0) return status;
+    const std::size_t n = std::min(text.size(), kStreamBuffer - used_);
+    std::memcpy(room, text.data(), n);
     text.remove_prefix(n);
-    if (used_ == kStreamBuffer) {
-      if (IOStatus status = Flush()) return status;
-    }
+    if (IOStatus took = Took(n, site)) return took;
   }
   return 0;
 }
 
-IOStatus OutputStream::WriteLine(std::string_view text) {
-  // Most lines fit whole into the buffer.
-  if (file.is_open() && used_ + text.size() + kLineEnd.size() < kStreamBuffer) {
-    std::memcpy(buffer_.get() + used_, text.data(), text.size());
-    std::memcpy(buffer_.get() + used_ + text.size(), kLineEnd.data(), kLineEnd.size());
-    used_ += text.size() + kLineEnd.size();
-    return 0;
+IOStatus OutputStream::WriteLine(std::string_view text, Site site) {
+  // Most lines fit whole into the block.
+  if (file.is_open() && used_ + text.size() + kLineEnd.size() <= kStreamBuffer) {
+    char* room = Block(block_) + used_;
+    std::memcpy(room, text.data(), text.size());
+    std::memcpy(room + text.size(), kLineEnd.data(), kLineEnd.size());
+    return Took(text.size() + kLineEnd.size(), site);
   }
-  if (IOStatus status = WriteText(text)) return status;
-  return WriteText(kLineEnd);
+  if (IOStatus status = WriteText(text, site)) return status;
+  return WriteText(kLineEnd, site);
 }
 
-// The lines are made in the buffer, in pieces that fit even if every byte is a line feed;
-// where the buffer is nearly full, a small piece is made aside and written as WriteText
-// writes, so that only full buffers are written.
-IOStatus OutputStream::WriteDosLines(std::string_view lines) {
+IOStatus OutputStream::WriteLent(std::string_view bytes, Site site) {
   if (!file.is_open()) return kStreamNotOpen;
-  // Small enough to stand on the stack, large enough that the writes aside are few.
-  constexpr std::size_t kAside = 1024;
+  if (bytes.size() < kLendAtLeast) return WriteText(bytes, site);
+  ClosePiece();
+  position_ += bytes.size();
+  AddPiece(bytes);
+  job_bytes_ += bytes.size();
+  last_site_ = site;
+  if (job_bytes_ >= kStreamBuffer || job_.count + 2 >= WriteJob::kMostPieces)
+    return Submit(site, true);
+  return 0;
+}
+
+// The lines are made in the block, in pieces that fit even if every byte is a line feed.
+IOStatus OutputStream::WriteDosLines(std::string_view lines, Site site) {
+  if (!file.is_open()) return kStreamNotOpen;
+  // Small enough that little of a block is left unused, large enough that the calls are few.
+  constexpr std::size_t kLeast = 2048;
   bool return_before = false;
   while (!lines.empty()) {
-    const std::size_t room = kStreamBuffer - used_;
-    if (room >= 2 * kAside) {
-      const std::size_t n = std::min(lines.size(), room / 2);
-      used_ += CopyAsDosLines(lines.data(), n, buffer_.get() + used_, return_before);
-      lines.remove_prefix(n);
-      if (used_ == kStreamBuffer) {
-        if (IOStatus status = Flush()) return status;
-      }
-      continue;
-    }
-    char aside[2 * kAside];
-    const std::size_t n = std::min(lines.size(), kAside);
-    const std::size_t made = CopyAsDosLines(lines.data(), n, aside, return_before);
-    if (IOStatus status = WriteText(std::string_view(aside, made))) return status;
+    IOStatus status = 0;
+    char* room = Room(kLeast, site, status);
+    if (status != 0) return status;
+    const std::size_t n = std::min(lines.size(), (kStreamBuffer - used_) / 2);
+    const std::size_t made = CopyAsDosLines(lines.data(), n, room, return_before);
     lines.remove_prefix(n);
+    if (IOStatus took = Took(made, site)) return took;
   }
   return 0;
 }
 
-// The buffer is filled to the last byte before it is written, as WriteText fills it.
-IOStatus OutputStream::WriteWithoutLeads(std::string_view lines, std::size_t lead) {
+IOStatus OutputStream::WriteWithoutLeads(std::string_view lines, std::size_t lead, Site site) {
   if (!file.is_open()) return kStreamNotOpen;
   std::size_t drop = lead;
   while (!lines.empty()) {
-    std::size_t n = std::min(lines.size(), kStreamBuffer - used_);
-    used_ += CopyWithoutLeads(lines.data(), n, lead, buffer_.get() + used_, drop);
+    IOStatus status = 0;
+    char* room = Room(1, site, status);
+    if (status != 0) return status;
+    const std::size_t n = std::min(lines.size(), kStreamBuffer - used_);
+    const std::size_t made = CopyWithoutLeads(lines.data(), n, lead, room, drop);
     lines.remove_prefix(n);
-    if (used_ == kStreamBuffer) {
-      if (IOStatus status = Flush()) return status;
-    }
+    if (IOStatus took = Took(made, site)) return took;
   }
   return 0;
 }
 
-IOStatus OutputStream::Flush() {
+IOStatus OutputStream::Flush(Site site) {
   if (!file.is_open()) return kStreamNotOpen;
-  if (used_ == 0) return 0;
-  std::size_t pending = used_;
-  used_ = 0;
-  return WriteOut(std::string_view(buffer_.get(), pending));
+  IOStatus status = Submit(site, false);
+  if (const IOStatus drained = Drain(); status == 0) status = drained;
+  return status;
 }
 
-IOStatus OutputStream::WriteOut(std::string_view bytes) {
-  if (refused_ != 0) return refused_;
-  return platform::WriteAll(file, bytes);
+IOStatus OutputStream::Drain() { return Writing() ? writer_->Drain().status : 0; }
+
+void OutputStream::WaitWritten(std::uint64_t position) {
+  // Bytes not yet handed over go now where some of them come before `position`; a failure is
+  // told by the next write or flush.
+  const std::uint64_t pending_from = job_.count != 0 ? job_from_ : position_ - (used_ - piece_at_);
+  if (pending_from < position_ && pending_from < position) Submit(last_site_, true);
+  if (!Writing()) return;
+  // The first job handed over whose bytes reach `position`; one older than those kept is
+  // written by now, since the writer holds fewer.
+  for (std::size_t k = handed_count_ > handed_.size() ? handed_count_ - handed_.size() : 0;
+       k < handed_count_; ++k) {
+    const Handed& handed = handed_[k % handed_.size()];
+    if (handed.end >= position) {
+      writer_->WaitFor(handed.ticket);
+      return;
+    }
+  }
 }
 
 IOStatus OutputStream::Close() {
-  used_ = 0;
+  used_ = piece_at_ = 0;
+  job_.count = 0;
+  job_bytes_ = 0;
+  job_blocks_ = 0;
   if (!file.is_open()) return kStreamNotOpen;
   return platform::Close(file);
 }

@@ -37,10 +37,10 @@ TEST_P(OutputStreamKernels, WritesDosLines) {
     bool ignored = false;
     ASSERT_EQ(platform::CreateExclusive(dir / "out", file, ignored), 0);
     out.Attach(file);
-    ASSERT_EQ(out.WriteText("head\r\n"), 0);
-    ASSERT_EQ(out.WriteDosLines(lines), 0);
-    ASSERT_EQ(out.WriteDosLines("\n\n\r\n"), 0);
-    ASSERT_EQ(out.Flush(), 0);
+    ASSERT_EQ(out.WriteText("head\r\n", Site::kBodyLine), 0);
+    ASSERT_EQ(out.WriteDosLines(lines, Site::kBodyLine), 0);
+    ASSERT_EQ(out.WriteDosLines("\n\n\r\n", Site::kBodyLine), 0);
+    ASSERT_EQ(out.Flush(Site::kBodyLine), 0);
     ASSERT_EQ(out.Close(), 0);
     EXPECT_TRUE(ReadFile(dir / "out") == "head\r\n" + expected + "\r\n\r\n\r\n") << cr;
   }
@@ -65,9 +65,9 @@ TEST_P(OutputStreamKernels, WritesLinesWithoutTheirLeads) {
     bool ignored = false;
     ASSERT_EQ(platform::CreateExclusive(dir / "out", file, ignored), 0);
     out.Attach(file);
-    ASSERT_EQ(out.WriteText(std::string(head, 'h')), 0);
-    ASSERT_EQ(out.WriteWithoutLeads(lines, 3), 0);
-    ASSERT_EQ(out.Flush(), 0);
+    ASSERT_EQ(out.WriteText(std::string(head, 'h'), Site::kBodyLine), 0);
+    ASSERT_EQ(out.WriteWithoutLeads(lines, 3, Site::kBodyLine), 0);
+    ASSERT_EQ(out.Flush(Site::kBodyLine), 0);
     ASSERT_EQ(out.Close(), 0);
     EXPECT_TRUE(ReadFile(dir / "out") == std::string(head, 'h') + expected) << head;
   }
@@ -78,7 +78,7 @@ TEST(OutputStream, WritesBytesInOrder) {
   std::string expected;
   {
     OutputStream out;
-    EXPECT_EQ(out.WriteText("x"), kStreamNotOpen);
+    EXPECT_EQ(out.WriteText("x", Site::kBodyLine), kStreamNotOpen);
     platform::File file;
     bool ignored = false;
     ASSERT_EQ(platform::CreateExclusive(dir / "out", file, ignored), 0);
@@ -86,14 +86,14 @@ TEST(OutputStream, WritesBytesInOrder) {
     const std::string big(100000, 'b');
     for (int i = 0; i < 5000; ++i) {
       std::string line = "line " + std::to_string(i);
-      ASSERT_EQ(out.WriteLine(line), 0);
+      ASSERT_EQ(out.WriteLine(line, Site::kBodyLine), 0);
       expected += line + "\r\n";
       if (i % 1000 == 0) {
-        ASSERT_EQ(out.WriteText(big), 0);
+        ASSERT_EQ(out.WriteText(big, Site::kBodyLine), 0);
         expected += big;
       }
     }
-    ASSERT_EQ(out.Flush(), 0);
+    ASSERT_EQ(out.Flush(Site::kBodyLine), 0);
     ASSERT_EQ(out.Close(), 0);
     EXPECT_EQ(out.Close(), kStreamNotOpen);
   }

@@ -53,28 +53,35 @@ bool ReadAsStarted(const InputStream& input, const platform::FileVersion& start)
   return input.read_to_end() ? input.bytes_read() == start.size : input.bytes_read() <= start.size;
 }
 
+// Writes the line to the archive, at `site`.
+void PutLine(OutputStream& out, std::string_view line, Site site) {
+  StrictIO(out, out.WriteLine(line, site), site);
+}
+
 void WriteHead(OutputStream& out, const FileList& files) {
   for (std::string_view block : kHeaderBlock)
-    StrictIO(out, out.WriteText(block), Site::kHeaderText);
+    StrictIO(out, out.WriteText(block, Site::kHeaderText), Site::kHeaderText);
   for (const FileEntry& entry : files.entries)
-    StrictIO(out, out.WriteLine(Join({"#\t", EntryName(files, entry)}).view()),
-             Site::kContentsLine);
-  StrictIO(out, out.WriteLine(kCreationLine), Site::kCreationLine);
+    PutLine(out, Join({"#\t", EntryName(files, entry)}).view(), Site::kContentsLine);
+  PutLine(out, kCreationLine, Site::kCreationLine);
 }
 
 void WriteTrailer(OutputStream& out) {
   for (std::string_view line : kTrailer)
-    StrictIO(out, out.WriteLine(line), Site::kTrailerLine);
+    PutLine(out, line, Site::kTrailerLine);
 }
 
 void WriteCommand(OutputStream& out, std::string_view name, std::int64_t word) {
   // Written whole: a cut would lose the closing quote of a long quoted name.
   std::string command = "cat << \\";
   command.append(WordText(word).view()).append(" > ").append(ShellWord(name));
-  StrictIO(out, out.WriteLine(command), Site::kMemberCommand);
+  PutLine(out, command, Site::kMemberCommand);
 }
 
-void WriteWarnings(const std::string& path, const BodyCopy& copy, bool text_after_ctrl_z) {
+void WriteWarnings(OutputStream& out, const std::string& path, const BodyCopy& copy,
+                   bool text_after_ctrl_z) {
+  if (copy.first_cut == 0 && !text_after_ctrl_z && !copy.nul_left_out()) return;
+  SettleWrites(out, out);
   if (copy.first_cut != 0) Warn(LineCutWarning().view(), path, copy.first_cut);
   if (text_after_ctrl_z) Warn("Text after Ctrl-Z left out: ", path);
   if (copy.nul_left_out()) Warn("NUL bytes left out: ", path);
@@ -101,19 +108,21 @@ bool WriteMember(RunState& run, std::size_t i, std::int64_t word, KeptTexts& kep
     versioned = platform::VersionOf(input.file, start);
   }
   WriteCommand(out, EntryName(run.files, entry), word);
-  BodyCopy copy(&out, word);
   std::string_view bytes(kept.texts.get() + text.at, text.size);
+  // What stands in the kept text, or in the blocks the input reads, is written from there.
+  BodyCopy copy(&out, word, text.kept ? bytes : input.blocks());
   bool text_after_ctrl_z = text.text_after_ctrl_z;
   bool whole = text.kept ? (bytes.empty() || copy.Add(bytes)) && copy.Finish()
                          : versioned && CopyBody(out, input, copy, text_after_ctrl_z) &&
                                ReadAsStarted(input, start);
   if (!whole) {
+    SettleWrites(out, out);
     WriteMessageLine(Join({"Read error: ", Bracketed(path).view()}).view());
     input.Close();
     return false;
   }
-  StrictIO(out, out.WriteLine(WordText(word).view()), Site::kMemberEnd);
-  WriteWarnings(path, copy, text_after_ctrl_z);
+  PutLine(out, WordText(word).view(), Site::kMemberEnd);
+  WriteWarnings(out, path, copy, text_after_ctrl_z);
   if (!text.kept) input.Close();
   return true;
 }
@@ -141,6 +150,8 @@ std::string ShellWord(std::string_view name) {
 
 IOStatus ArchiveWriter(RunState& run) {
   OutputStream& out = run.standard_output;
+  // The blocks the copies read may be written from where they stand.
+  run.input.LendTo(&out);
   // The archive is no member of itself, which would grow as it is read.
   platform::FileIdentity archive;
   const bool on_disk = platform::IdentifyFile(out.file, archive);
@@ -159,15 +170,18 @@ IOStatus ArchiveWriter(RunState& run) {
     FatalError(out, kOutOfMemory, Site::kReadingMemory);
   }
   WriteHead(out, run.files);
-  for (std::size_t i = 0; i < run.files.entries.size(); ++i) {
+  IOStatus status = 0;
+  for (std::size_t i = 0; i < run.files.entries.size() && status == 0; ++i) {
     bool whole = false;
     try {
       whole = WriteMember(run, i, word, kept);
     } catch (const std::bad_alloc&) {
       FatalError(out, kOutOfMemory, Site::kMemberMemory);
     }
-    if (!whole) return kDiskReadError;
+    if (!whole) status = kDiskReadError;
   }
-  WriteTrailer(out);
-  return 0;
+  if (status == 0) WriteTrailer(out);
+  // The kept texts are written from where they stand: every byte goes out while they do.
+  StrictIO(out, out.Flush(Site::kFinalFlush), Site::kFinalFlush);
+  return status;
 }

@@ -350,13 +350,14 @@ unsigned ThreadsFor(const FileList& files, std::size_t tasks, unsigned wanted) {
 
 // Starts up to `count` helpers, each with a buffer of its own, as far as memory and the
 // system allow: fewer threads do the same work.
-void StartHelpers(Reading& reading, unsigned count, std::vector<std::unique_ptr<char[]>>& buffers,
+void StartHelpers(Reading& reading, unsigned count, std::vector<Bytes>& buffers,
                   std::vector<std::thread>& helpers) {
   try {
     buffers.reserve(count);
     helpers.reserve(count);
     for (unsigned k = 0; k < count; ++k) {
-      std::unique_ptr<char[]> buffer(new char[kReadSize]);
+      Bytes buffer = TakeBytes(kReadSize);
+      if (!buffer) return;
       helpers.emplace_back(Work, std::ref(reading), buffer.get());
       buffers.push_back(std::move(buffer));
     }
@@ -370,11 +371,12 @@ void NoteEveryFile(const FileList& files, TakenWords& words, KeptTexts* keep, Re
   Reading reading(files, words, keep, shape);
   // The program's own thread has what it needs before anything that only saves time takes
   // memory: the texts kept, the helpers' buffers and stacks, which then leave the copy enough.
-  std::unique_ptr<char[]> buffer(new char[kReadSize]);
+  Bytes buffer = TakeBytes(kReadSize);
+  if (!buffer) throw std::bad_alloc();
   Bytes reserve = TakeBytes(kCopyReserve);
   Plan(reading, reserve != nullptr);
   const unsigned threads = ThreadsFor(files, TaskCount(reading), shape.threads);
-  std::vector<std::unique_ptr<char[]>> buffers;
+  std::vector<Bytes> buffers;
   std::vector<std::thread> helpers;
   if (threads > 1 && reserve) StartHelpers(reading, threads - 1, buffers, helpers);
   Work(reading, buffer.get());

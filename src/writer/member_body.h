@@ -14,8 +14,9 @@
 
 struct BodyCopy {
   // Writes the body to `out` (standard output) unless it is null, and ends the copy before a
-  // line equal to the word `stop_word` (-1 for none).
-  BodyCopy(OutputStream* out, std::int64_t stop_word);
+  // line equal to the word `stop_word` (-1 for none). Runs of lines that stand within
+  // `lendable`, and go out unchanged, are written from where they stand (OutputStream::WriteLent).
+  BodyCopy(OutputStream* out, std::int64_t stop_word, std::string_view lendable = {});
 
   // Takes the next block of the file's bytes, whose text ends at its first Ctrl-Z (the bytes
   // after it are passed over). Answers false when a line equal to the stop word
@@ -41,6 +42,7 @@ struct BodyCopy {
 
   OutputStream* out_;
   TokenText stop_;  // the stop word, or empty
+  std::string_view lendable_;
   LineSplitter lines_{NulBytes::kLeftOut};
 };
 

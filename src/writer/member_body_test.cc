@@ -56,7 +56,7 @@ Copied Copy(const std::string& bytes, std::size_t block, std::int64_t stop_word 
   for (std::size_t at = 0; result.whole && at < text.size(); at += block)
     result.whole = copy.Add(text.substr(at, block));
   if (result.whole) result.whole = copy.Finish();
-  EXPECT_EQ(out.Flush(), 0);
+  EXPECT_EQ(out.Flush(Site::kBodyLine), 0);
   EXPECT_EQ(out.Close(), 0);
   result.body = ReadFile(dir / "body");
   result.lines = copy.lines;

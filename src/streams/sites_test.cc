@@ -1,4 +1,4 @@
-#include "streams/fatal_report.h"
+#include "streams/sites.h"
 
 #include <gtest/gtest.h>
 
