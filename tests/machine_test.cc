@@ -467,12 +467,13 @@ TEST(Machine, HandlesHeldForTheCopyWhileTheyCanBe) {
     WriteFile(dir / "b.txt", "b\r\n");
     WriteFile(dir / "new", "SHAR_EOF\r\n");
     const RunResult run =
-        RunShar({"a.txt", "b.txt"}, {.directory = dir.path(),
-                                     .change_file = "b.txt",
-                                     .change = "rewrite",
-                                     .change_source = dir / "new",
-                                     .change_at_open = 2,
-                                     .fail_allocation_of_size = static_cast<long>(AllocatedFor(kCopyReserve))});
+        RunShar({"a.txt", "b.txt"},
+                {.directory = dir.path(),
+                 .change_file = "b.txt",
+                 .change = "rewrite",
+                 .change_source = dir / "new",
+                 .change_at_open = 2,
+                 .fail_allocation_of_size = static_cast<long>(AllocatedFor(kCopyReserve))});
     EXPECT_EQ(run.status, kDiskReadError) << run.err;
   }
   {
@@ -481,14 +482,14 @@ TEST(Machine, HandlesHeldForTheCopyWhileTheyCanBe) {
     ScratchDir dir;
     for (int i = 0; i < 100; ++i)
       WriteFile(dir / Numbered("f", 100 + i, ".txt"), "file " + std::to_string(i) + "\r\n");
-    const RunResult run =
-        RunShar({"*.txt"}, {.directory = dir.path(),
-                            .change_file = "f129.txt",
-                            .change = "fifo",
-                            .change_at_open = 2,
-                            .fail_allocation_of_size = static_cast<long>(AllocatedFor(kCopyReserve)),
-                            .descriptor_limit = 64,
-                            .descriptor_soft_limit = 32});
+    const RunResult run = RunShar(
+        {"*.txt"}, {.directory = dir.path(),
+                    .change_file = "f129.txt",
+                    .change = "fifo",
+                    .change_at_open = 2,
+                    .fail_allocation_of_size = static_cast<long>(AllocatedFor(kCopyReserve)),
+                    .descriptor_limit = 64,
+                    .descriptor_soft_limit = 32});
     EXPECT_EQ(run.status, 0) << Tail(run.err);
     EXPECT_NE(run.out.find("cat << \\SHAR_EOF > f129.txt\r\nfile 29\r\n"), std::string::npos);
   }

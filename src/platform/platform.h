@@ -83,9 +83,19 @@ bool IsTerminal(File file);
 // Writes `bytes` to the standard error handle in one raw write; the result is ignored.
 void WriteStandardError(std::string_view bytes);
 
+// What tells that an open file changed: its size, and the times of its last write and of its
+// last change of any kind, to the nanosecond where the system keeps them so.
+struct FileVersion {
+  std::uint64_t size = 0;
+  std::int64_t written[2] = {};
+  std::int64_t changed[2] = {};
+  bool operator==(const FileVersion&) const = default;
+};
+
 // Opens an existing file for reading. The open never waits (for a FIFO's writer, say), and
-// what is not a regular file once opened is refused with kAccessDenied.
-Status OpenForReading(const std::string& host_path, File& file);
+// what is not a regular file once opened is refused with kAccessDenied. `version`, unless null,
+// is then the file's as it was opened.
+Status OpenForReading(const std::string& host_path, File& file, FileVersion* version = nullptr);
 // Reads up to `capacity` bytes; `got` is 0 at the end of the file.
 Status Read(File file, char* buffer, std::size_t capacity, std::size_t& got);
 // Reads up to `capacity` bytes from `offset` on; several threads may read one handle so, and a
@@ -151,14 +161,6 @@ bool SameFile(const FileIdentity& a, const FileIdentity& b);
 // Answers false when the handle writes to no file on disk (a pipe, a terminal, a device).
 bool IdentifyFile(File file, FileIdentity& identity);
 
-// What tells that an open file changed: its size, and the times of its last write and of its
-// last change of any kind, to the nanosecond where the system keeps them so.
-struct FileVersion {
-  std::uint64_t size = 0;
-  std::int64_t written[2] = {};
-  std::int64_t changed[2] = {};
-  bool operator==(const FileVersion&) const = default;
-};
 // Answers false where the handle's file cannot be looked at.
 bool VersionOf(File file, FileVersion& version);
 

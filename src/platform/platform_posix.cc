@@ -127,7 +127,17 @@ void WriteStandardError(std::string_view bytes) {
 #endif
 }
 
-Status OpenForReading(const std::string& host_path, File& file) {
+namespace {
+
+FileVersion VersionIn(const struct stat& st) {
+  return FileVersion{static_cast<std::uint64_t>(st.st_size),
+                     {st.st_mtim.tv_sec, st.st_mtim.tv_nsec},
+                     {st.st_ctim.tv_sec, st.st_ctim.tv_nsec}};
+}
+
+}  // namespace
+
+Status OpenForReading(const std::string& host_path, File& file, FileVersion* version) {
   int fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return DosError(errno, kGeneralFailure);
   // O_NONBLOCK stays: it changes nothing for a regular file, the only kind kept open.
@@ -136,6 +146,7 @@ Status OpenForReading(const std::string& host_path, File& file) {
     close(fd);
     return kAccessDenied;
   }
+  if (version != nullptr) *version = VersionIn(st);
   file.handle = fd;
   return 0;
 }
@@ -280,9 +291,7 @@ bool IdentifyFile(File file, FileIdentity& identity) {
 bool VersionOf(File file, FileVersion& version) {
   struct stat st;
   if (fstat(Descriptor(file), &st) != 0) return false;
-  version = FileVersion{static_cast<std::uint64_t>(st.st_size),
-                        {st.st_mtim.tv_sec, st.st_mtim.tv_nsec},
-                        {st.st_ctim.tv_sec, st.st_ctim.tv_nsec}};
+  version = VersionIn(st);
   return true;
 }
 
@@ -482,9 +491,9 @@ void RemoveMarked() {
   if (!file.marked) return;
   file.marked = false;
   struct stat named, made;
-  const bool same = file.fd < 0 || (lstat(file.path.bytes, &named) == 0 &&
-                                    fstat(file.fd, &made) == 0 && named.st_dev == made.st_dev &&
-                                    named.st_ino == made.st_ino);
+  const bool same =
+      file.fd < 0 || (lstat(file.path.bytes, &named) == 0 && fstat(file.fd, &made) == 0 &&
+                      named.st_dev == made.st_dev && named.st_ino == made.st_ino);
   const auto& line = same && unlink(file.path.bytes) == 0 ? file.removed : file.kept;
   ssize_t written = write(STDERR_FILENO, line.bytes, line.size);
   (void)written;

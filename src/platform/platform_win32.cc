@@ -180,13 +180,14 @@ void WriteStandardError(std::string_view bytes) {
             &written, nullptr);
 }
 
-Status OpenForReading(const std::string& host_path, File& file) {
+Status OpenForReading(const std::string& host_path, File& file, FileVersion* version) {
   HANDLE handle = CreateFileA(host_path.c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return DosError(GetLastError(), kGeneralFailure);
   // A device or a pipe put in a file's place is refused.
-  if (GetFileType(handle) != FILE_TYPE_DISK) {
+  if (GetFileType(handle) != FILE_TYPE_DISK ||
+      (version != nullptr && !VersionOf(FromHandle(handle), *version))) {
     CloseHandle(handle);
     return kAccessDenied;
   }
@@ -485,7 +486,7 @@ struct Unfinished {
   };
   bool marked = false;
   HANDLE handle = INVALID_HANDLE_VALUE;  // while the member is open
-  Text<MAX_PATH + 1> path;                // ended by a NUL
+  Text<MAX_PATH + 1> path;               // ended by a NUL
   Text<1024> removed;
   Text<1024> kept;
 };

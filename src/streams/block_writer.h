@@ -65,8 +65,8 @@ class BlockWriter {
 
   // Shared with the writing thread, under lock_.
   std::mutex lock_;
-  std::condition_variable handed_;   // a job was handed over, or the writer is to stop
-  std::condition_variable written_;  // a job was written
+  std::condition_variable handed_;    // a job was handed over, or the writer is to stop
+  std::condition_variable written_;   // a job was written
   std::array<WriteJob, kJobs> jobs_;  // job k (counted from 1) stands at (k - 1) % kJobs
   std::uint64_t handed_count_ = 0;
   std::uint64_t written_count_ = 0;  // written, or passed over after a failure

@@ -22,14 +22,24 @@ std::string_view InputStream::blocks() const {
 IOStatus InputStream::Open(const std::string& host_path) {
   Close();
   if (IOStatus status = Reserve()) return status;
-  return platform::OpenForReading(host_path, file);
+  IOStatus status = platform::OpenForReading(host_path, file, &started_);
+  versioned_ = status == 0;
+  return status;
 }
 
 IOStatus InputStream::Adopt(platform::OwnedFile&& open) {
   Close();
   file = open.Release();
   if (IOStatus status = Reserve()) return status;
-  return platform::Rewind(file);
+  IOStatus status = platform::Rewind(file);
+  versioned_ = status == 0 && platform::VersionOf(file, started_);
+  return status;
+}
+
+bool InputStream::ReadAsStarted() const {
+  platform::FileVersion now;
+  if (!versioned_ || !platform::VersionOf(file, now) || now != started_) return false;
+  return stopped_ ? bytes_read_ == started_.size : bytes_read_ <= started_.size;
 }
 
 // Only regular files are read, and a short read of one is its end: no read is made to find
@@ -38,7 +48,7 @@ IOStatus InputStream::Fill() {
   pos_ = end_ = 0;
   if (stopped_) return 0;
   if (lent_to_ != nullptr) {
-    done_at_[block_] = lent_to_->position();
+    done_at_[block_] = lent_to_->lent_end();
     block_ = (block_ + 1) % block_count_;
     lent_to_->WaitWritten(done_at_[block_]);
   }
@@ -118,6 +128,7 @@ IOStatus InputStream::Close() {
   pos_ = end_ = 0;
   stopped_ = false;
   bytes_read_ = 0;
+  versioned_ = false;
   lines_.Reset();
   if (!file.is_open()) return kStreamNotOpen;
   return platform::Close(file);

@@ -49,10 +49,9 @@ struct InputStream {
   // file's last; a failure of that read counts as no more bytes.
   bool TextAfterCtrlZ(bool followed);
   IOStatus Close();
-  // The bytes read from the file since it was opened or adopted, and whether a read met its
-  // end.
-  std::uint64_t bytes_read() const { return bytes_read_; }
-  bool read_to_end() const { return stopped_; }
+  // Whether the file is the one the stream started reading, as it was opened or adopted: the
+  // same size and times now, and read to that size (or no further, where a Ctrl-Z ended it).
+  bool ReadAsStarted() const;
   // The blocks' room: bytes handed out from within it may be lent to `out` (LendTo).
   std::string_view blocks() const;
   // From now on `out` may write bytes this stream handed out from where they stand: a block is
@@ -69,12 +68,15 @@ struct InputStream {
   Bytes buffer_;
   std::size_t block_count_ = 0;
   std::size_t block_ = 0;  // the block read into last
-  std::array<std::uint64_t, kBlocks> done_at_{};  // lent_to_'s position once a block was done
+  // Where what lent_to_ was lent ended once a block was done with.
+  std::array<std::uint64_t, kBlocks> done_at_{};
   OutputStream* lent_to_ = nullptr;
-  std::size_t pos_ = 0;   // the block's bytes up to here are handed on
-  std::size_t end_ = 0;   // the block's bytes end here
-  bool stopped_ = false;  // the file gave its last byte: read no more
-  std::uint64_t bytes_read_ = 0;
+  std::size_t pos_ = 0;            // the block's bytes up to here are handed on
+  std::size_t end_ = 0;            // the block's bytes end here
+  bool stopped_ = false;           // the file gave its last byte: read no more
+  std::uint64_t bytes_read_ = 0;   // since the file was opened or adopted
+  platform::FileVersion started_;  // the file's when it was, where `versioned_`
+  bool versioned_ = false;
   LineSplitter lines_{NulBytes::kKept};
 };
 

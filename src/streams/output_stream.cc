@@ -43,8 +43,8 @@ IOStatus OutputStream::Submit(Site site, bool full) {
     job_.file = file;
     job_.site = site;
     // A job handed over is written after those before it; one written here, only once they are.
-    const bool handed =
-        writer_ != nullptr && (full ? Writing() || writer_->Start() : Writing() && !writer_->idle());
+    const bool handed = writer_ != nullptr &&
+                        (full ? Writing() || writer_->Start() : Writing() && !writer_->idle());
     if (handed) {
       const std::uint64_t ticket = writer_->Submit(job_);
       handed_[handed_count_++ % handed_.size()] = Handed{position_, ticket};
@@ -64,14 +64,16 @@ IOStatus OutputStream::Submit(Site site, bool full) {
 char* OutputStream::Room(std::size_t least, Site site, IOStatus& status) {
   status = 0;
   if (kStreamBuffer - used_ >= least) return Block(block_) + used_;
-  // The job made so far may hold this block's bytes: it goes out before they are written over.
-  if (job_blocks_ >> block_ & 1u || used_ != piece_at_) status = Submit(site, true);
+  ClosePiece();
   if (Writing() && block_count_ > 1) {
+    // The job made so far may go on in the next block, which the writer is done with: no
+    // job holds more than a block of own bytes, so it never reaches this one again.
     block_ = (block_ + 1) % block_count_;
-    if (const WriteFailure failure = writer_->WaitFor(block_ticket_[block_]); status == 0)
-      status = failure.status;
-  } else if (Writing()) {
-    if (const WriteFailure failure = writer_->Drain(); status == 0) status = failure.status;
+    status = writer_->WaitFor(block_ticket_[block_]).status;
+  } else {
+    // One block, or none written elsewhere: what it holds goes out before it is written over.
+    status = Submit(site, true);
+    if (const IOStatus drained = Drain(); status == 0) status = drained;
   }
   used_ = piece_at_ = 0;
   return Block(block_);
@@ -118,6 +120,7 @@ IOStatus OutputStream::WriteLent(std::string_view bytes, Site site) {
   if (bytes.size() < kLendAtLeast) return WriteText(bytes, site);
   ClosePiece();
   position_ += bytes.size();
+  lent_end_ = position_;
   AddPiece(bytes);
   job_bytes_ += bytes.size();
   last_site_ = site;

@@ -46,15 +46,17 @@ struct OutputStream {
   // Whole lines, each ended by a line feed and without its first `lead` bytes.
   IOStatus WriteWithoutLeads(std::string_view lines, std::size_t lead, Site site);
   // Writes `bytes` from where they stand, unless they are few, which are copied: their owner
-  // leaves them there until WaitWritten(a position() taken after this) returns.
+  // leaves them there until WaitWritten(lent_end(), or a position() taken after this) returns.
   IOStatus WriteLent(std::string_view bytes, Site site);
   // Writes every byte taken, and waits until the writer has written them.
   IOStatus Flush(Site site);
   // Waits until the writer has written what it was handed; answers the first write of it that
   // failed (whose place the writer keeps), or 0.
   IOStatus Drain();
-  // How many bytes the stream has taken, over all the files it was attached to.
+  // How many bytes the stream has taken, over all the files it was attached to, and the
+  // position after the last bytes it was lent and writes from where they stand.
   std::uint64_t position() const { return position_; }
+  std::uint64_t lent_end() const { return lent_end_; }
   // Returns once every byte taken before `position` is written, or a write has failed, which
   // the next write or flush tells.
   void WaitWritten(std::uint64_t position);
@@ -71,8 +73,9 @@ struct OutputStream {
  private:
   // Own blocks: kBlocks of them where memory allows, else one.
   static constexpr std::size_t kBlocks = 4;
-  // Lent bytes fewer than this are copied: a piece of a gathered write costs more.
-  static constexpr std::size_t kLendAtLeast = 4096;
+  // Lent bytes fewer than this are copied: a piece of a gathered write, and the hand-overs of
+  // jobs that pieces fill before bytes do, cost more than the copy.
+  static constexpr std::size_t kLendAtLeast = kStreamBuffer / 2;
 
   char* Block(std::size_t k) const { return blocks_.get() + k * kStreamBuffer; }
   // Room for at least `least` bytes in the own block, moving to the next where this one has
@@ -93,10 +96,11 @@ struct OutputStream {
   std::size_t block_ = 0;     // the block own bytes go into
   std::size_t used_ = 0;      // its bytes up to here are taken
   std::size_t piece_at_ = 0;  // its bytes from here to used_ are not yet a piece of the job
-  std::array<std::uint64_t, kBlocks> block_ticket_{};  // the last job handed over with a block's bytes
+  std::array<std::uint64_t, kBlocks>
+      block_ticket_{};  // the last job handed over with a block's bytes
   WriteJob job_;
   std::size_t job_bytes_ = 0;
-  unsigned job_blocks_ = 0;  // bit k: the job holds bytes of block k
+  unsigned job_blocks_ = 0;     // bit k: the job holds bytes of block k
   std::uint64_t job_from_ = 0;  // the position of the job's first byte
   Site last_site_ = Site::kFinalFlush;
   // The last jobs handed to the writer: where each one's bytes end, and its ticket.
@@ -107,6 +111,7 @@ struct OutputStream {
   std::array<Handed, 2 * BlockWriter::kJobs + kBlocks> handed_{};
   std::size_t handed_count_ = 0;
   std::uint64_t position_ = 0;
+  std::uint64_t lent_end_ = 0;
   IOStatus refused_ = 0;
   BlockWriter* writer_ = nullptr;
 };

@@ -20,4 +20,3 @@ TokenText SiteLocation(Site site) {
   std::snprintf(text, sizeof text, "%04X:%04X", facts.area, facts.operation);
   return TokenText(text);
 }
-

@@ -45,14 +45,6 @@ bool CopyBody(OutputStream& out, InputStream& input, BodyCopy& copy, bool& text_
   }
 }
 
-// Whether the file that `input` read is the one it started reading, `start`: the same size and
-// times after its last read, and read to that size (or no further, where a Ctrl-Z ended it).
-bool ReadAsStarted(const InputStream& input, const platform::FileVersion& start) {
-  platform::FileVersion now;
-  if (!platform::VersionOf(input.file, now) || now != start) return false;
-  return input.read_to_end() ? input.bytes_read() == start.size : input.bytes_read() <= start.size;
-}
-
 // Writes the line to the archive, at `site`.
 void PutLine(OutputStream& out, std::string_view line, Site site) {
   StrictIO(out, out.WriteLine(line, site), site);
@@ -99,13 +91,10 @@ bool WriteMember(RunState& run, std::size_t i, std::int64_t word, KeptTexts& kep
   KeptText& text = kept.files[i];
   std::string path = EntryPath(run.files, entry);
   WriteMessageLine(Join({"shar: adding ", path}).view());
-  platform::FileVersion start;
-  bool versioned = true;
   if (!text.kept) {
     IOStatus status = text.open.is_open() ? input.Adopt(std::move(text.open))
                                           : input.Open(EntryHostPath(run.files, entry));
     StrictIO(out, status, Site::kMemberOpen);
-    versioned = platform::VersionOf(input.file, start);
   }
   WriteCommand(out, EntryName(run.files, entry), word);
   std::string_view bytes(kept.texts.get() + text.at, text.size);
@@ -113,8 +102,7 @@ bool WriteMember(RunState& run, std::size_t i, std::int64_t word, KeptTexts& kep
   BodyCopy copy(&out, word, text.kept ? bytes : input.blocks());
   bool text_after_ctrl_z = text.text_after_ctrl_z;
   bool whole = text.kept ? (bytes.empty() || copy.Add(bytes)) && copy.Finish()
-                         : versioned && CopyBody(out, input, copy, text_after_ctrl_z) &&
-                               ReadAsStarted(input, start);
+                         : CopyBody(out, input, copy, text_after_ctrl_z) && input.ReadAsStarted();
   if (!whole) {
     SettleWrites(out, out);
     WriteMessageLine(Join({"Read error: ", Bracketed(path).view()}).view());

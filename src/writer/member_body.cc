@@ -27,15 +27,16 @@ bool BodyCopy::WriteLines() {
       if (out_ == nullptr) continue;
       constexpr Site kSite = Site::kBodyLine;
       StrictIO(*out_,
-               piece.feeds                          ? out_->WriteDosLines(piece.bytes, kSite)
-               : Within(piece.bytes, lendable_)     ? out_->WriteLent(piece.bytes, kSite)
-                                                    : out_->WriteText(piece.bytes, kSite),
+               piece.feeds                      ? out_->WriteDosLines(piece.bytes, kSite)
+               : Within(piece.bytes, lendable_) ? out_->WriteLent(piece.bytes, kSite)
+                                                : out_->WriteText(piece.bytes, kSite),
                kSite);
       continue;
     }
     ++lines;
     if (piece.cut && first_cut == 0) first_cut = lines;
     if (!stop_.empty() && piece.bytes == stop_.view()) return false;
-    if (out_ != nullptr) StrictIO(*out_, out_->WriteLine(piece.bytes, Site::kBodyLine), Site::kBodyLine);
+    if (out_ != nullptr)
+      StrictIO(*out_, out_->WriteLine(piece.bytes, Site::kBodyLine), Site::kBodyLine);
   }
 }
