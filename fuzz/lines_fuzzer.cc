@@ -224,7 +224,7 @@ void CheckBody(std::string_view bytes, std::string_view text, const std::string&
   WriteScratch(InputPath(), bytes);
   FileList files;
   const std::size_t slash = InputPath().rfind('/');
-  files.directories.push_back(ListedDirectory{{}, InputPath().substr(0, slash)});
+  files.directories.push_back(ListedDirectory{{}, InputPath().substr(0, slash), {}});
   AddEntry(files, 0, InputPath().substr(slash + 1), bytes.size());
   // Ranges of a few bytes, but never more than 64 of them.
   std::uint64_t range = 1 + static_cast<unsigned char>(bytes[0]) % 97u;

@@ -109,8 +109,8 @@ bool WildcardMatch(std::string_view pattern, std::string_view disk) {
   return MatchName(pattern, disk) || MatchName(pattern, folded);
 }
 
-platform::Status SearchFirst(std::string_view pattern, DirectorySearch& search,
-                             SearchResult& result) {
+platform::Status ListMatches(std::string_view pattern, DirectorySearch& search,
+                             const platform::FileIdentity* leave_out) {
   search = DirectorySearch{};
   DosPath path = ParseDosPath(pattern);
   // A pattern ending in a separator names a directory, never a file.
@@ -120,37 +120,45 @@ platform::Status SearchFirst(std::string_view pattern, DirectorySearch& search,
   if (platform::Status status =
           ResolveComponents(path, path.components.size() - 1, search.host_directory))
     return status;
-  std::string listed;
-  const platform::Status listing = platform::ListNames(search.host_directory, listed);
+  const platform::Status listing = platform::ListNames(search.host_directory, search.names);
   if (NothingListed(listing)) return platform::kFileNotFound;
   if (listing != 0) return listing;
+  // As many matches as names at most: room for them once, not again and again as they grow.
+  search.matches.reserve(
+      static_cast<std::size_t>(std::count(search.names.begin(), search.names.end(), '\0')));
+  std::string_view listed = search.names;
   EachName(listed, [&](std::string_view name) {
     if (HoldsControl(name) || !WildcardMatch(last, name)) return;
     platform::EntryFacts facts;
     if (!platform::Describe(platform::JoinPath(search.host_directory, name), facts) ||
         !NormalFile(facts))
       return;
-    search.matches.push_back(DirectorySearch::Match{static_cast<std::uint32_t>(search.names.size()),
-                                                    static_cast<std::uint32_t>(name.size()),
-                                                    facts.size, facts.identity});
-    search.names.append(name);
+    FileEntry match;
+    match.set_size(facts.size);
+    match.name_at = static_cast<std::uint32_t>(name.data() - listed.data());
+    match.name_size = static_cast<std::uint16_t>(name.size());
+    match.left_out = leave_out != nullptr && platform::SameFile(facts.identity, *leave_out);
+    search.matches.push_back(match);
   });
-  auto name = [&](const DirectorySearch::Match& match) {
-    return std::string_view(search.names).substr(match.name_at, match.name_size);
-  };
   std::sort(search.matches.begin(), search.matches.end(),
-            [&](const DirectorySearch::Match& a, const DirectorySearch::Match& b) {
-              return name(a) < name(b);
+            [&](const FileEntry& a, const FileEntry& b) {
+              return MatchName(search, a) < MatchName(search, b);
             });
+  return search.matches.empty() ? platform::kFileNotFound : 0;
+}
+
+platform::Status SearchFirst(std::string_view pattern, DirectorySearch& search,
+                             SearchResult& result) {
+  if (platform::Status status = ListMatches(pattern, search)) return status;
   return SearchNext(search, result);
 }
 
 platform::Status SearchNext(DirectorySearch& search, SearchResult& result) {
   if (search.next >= search.matches.size()) return platform::kFileNotFound;
-  const DirectorySearch::Match& match = search.matches[search.next++];
-  result.size = match.size;
-  result.name.assign(search.names, match.name_at, match.name_size);
+  const FileEntry& match = search.matches[search.next++];
+  result.size = match.size();
+  result.name.assign(MatchName(search, match));
   result.host_path = platform::JoinPath(search.host_directory, result.name);
-  result.identity = match.identity;
+  result.left_out = match.left_out;
   return 0;
 }

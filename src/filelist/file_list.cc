@@ -9,23 +9,31 @@
 namespace {
 
 // Lists what `pattern` matches. Answers 0, or the fault of a directory that could not be
-// listed for want of handles or memory, or whose listing broke off.
+// listed for want of handles or memory, or whose listing broke off. The entries take their
+// place from the search's matches, and the directory keeps its listing, which their names
+// stand in: no name is copied.
 platform::Status AddMatches(const NameText& pattern, FileList& list,
                             const platform::FileIdentity* leave_out,
                             std::vector<std::string>& left_out) {
   DirectorySearch search;
-  SearchResult found;
-  platform::Status status = SearchFirst(pattern.view(), search, found);
+  const platform::Status status = ListMatches(pattern.view(), search, leave_out);
   const std::uint8_t argument = static_cast<std::uint8_t>(list.directories.size());
-  list.directories.push_back(
-      ListedDirectory{SplitPath(pattern.view()).directory, search.host_directory});
-  for (; status == 0; status = SearchNext(search, found)) {
-    if (found.size == 0) continue;
-    if (leave_out != nullptr && platform::SameFile(found.identity, *leave_out))
-      left_out.push_back(std::string(list.directories.back().dos.view()) + found.name);
-    else
-      AddEntry(list, argument, found.name, found.size);
+  const BoundedText<kLongestDirectory> dos = SplitPath(pattern.view()).directory;
+  for (FileEntry& match : search.matches) {
+    match.argument = argument & 0x7Fu;
+    if (match.size() != 0 && match.left_out)
+      left_out.push_back(std::string(dos.view()).append(MatchName(search, match)));
   }
+  std::erase_if(search.matches,
+                [](const FileEntry& match) { return match.size() == 0 || match.left_out; });
+  if (list.entries.empty()) {
+    list.entries = std::move(search.matches);
+  } else {
+    list.entries.reserve(list.entries.size() + search.matches.size());
+    list.entries.insert(list.entries.end(), search.matches.begin(), search.matches.end());
+  }
+  list.directories.push_back(
+      ListedDirectory{dos, std::move(search.host_directory), std::move(search.names)});
   return status == platform::kFileNotFound ? 0 : status;
 }
 
@@ -47,9 +55,14 @@ std::vector<std::string> BuildFileList(const ArgTable& args, FileList& list,
 }
 
 void AddEntry(FileList& list, std::uint8_t argument, std::string_view name, std::uint64_t size) {
-  list.entries.push_back(FileEntry{size, static_cast<std::uint32_t>(list.names.size()),
-                                   static_cast<std::uint16_t>(name.size()), argument});
-  list.names.append(name);
+  std::string& names = list.directories[argument].names;
+  FileEntry entry;
+  entry.name_at = static_cast<std::uint32_t>(names.size());
+  entry.name_size = static_cast<std::uint16_t>(name.size());
+  entry.set_size(size);
+  entry.argument = argument & 0x7Fu;
+  list.entries.push_back(entry);
+  names.append(name).push_back('\0');
 }
 
 void ReportTargets(const FileList& list) {
@@ -70,7 +83,8 @@ void ReportTargets(const FileList& list) {
 }
 
 std::string_view EntryName(const FileList& list, const FileEntry& entry) {
-  return std::string_view(list.names).substr(entry.name_at, entry.name_size);
+  return std::string_view(list.directories[entry.argument].names)
+      .substr(entry.name_at, entry.name_size);
 }
 
 std::string EntryHostPath(const FileList& list, const FileEntry& entry) {

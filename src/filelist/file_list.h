@@ -13,25 +13,17 @@
 #include "streams/output_stream.h"
 #include "text/bounded_text.h"
 
-// One listed file, in a few bytes: its name stands in the list's names, and its directories
-// are those of the argument that matched it.
-struct FileEntry {
-  std::uint64_t size = 0;
-  std::uint32_t name_at = 0;  // where the name, as the file system stores it, starts in names
-  std::uint16_t name_size = 0;
-  std::uint8_t argument = 0;  // the list's directory for the argument that matched
-};
-
-// Where the files that one argument matched are: its directory part, as messages show it, and
-// the directory the search resolved it to.
+// Where the files that one argument matched are: its directory part, as messages show it, the
+// directory the search resolved it to, and that directory's listing, which the names of its
+// entries (FileEntry, a few bytes each) stand in.
 struct ListedDirectory {
   BoundedText<kLongestDirectory> dos;
   std::string host;
+  std::string names;
 };
 
 struct FileList {
   std::vector<FileEntry> entries;
-  std::string names;
   std::vector<ListedDirectory> directories;
 };
 

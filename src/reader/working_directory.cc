@@ -35,6 +35,7 @@ platform::Status Refresh(WorkingDirectory& directory) {
   if (directory.loaded && directory.stamp == stamp) return 0;
   directory.loaded = false;
   directory.names.Clear();
+  directory.made.Clear();
   std::string listed;
   const platform::Status status = platform::ListNames(".", listed);
   if (status != 0 && status != platform::kFileNotFound) return status;
@@ -58,6 +59,21 @@ platform::Status ResolveMember(WorkingDirectory& directory, std::string_view nam
   directory.absent.clear();
   if (!IsFolded(host) && platform::Exists(host)) return 0;
   std::string_view found = directory.names.Find(host);
+  known = !found.empty();
+  if (known) {
+    host.assign(found);
+    return 0;
+  }
+  std::string folded(host.size(), '\0');
+  UpperBytes(host, folded.data());
+  if (!directory.made.MayHold(folded)) return 0;
+  // A member made under this very name is on disk; only one made under another spelling of
+  // its folded form, which a member's name seldom has, needs the directory listed again.
+  known = platform::Exists(host);
+  if (known || IsFolded(host)) return 0;
+  directory.loaded = false;
+  if (platform::Status status = Refresh(directory)) return status;
+  found = directory.names.Find(host);
   known = !found.empty();
   if (known) host.assign(found);
   return 0;
@@ -93,6 +109,51 @@ std::size_t FoldedNames::Slot(std::string_view folded) const {
   while (slots[i] != 0 && !FoldedEqual(NameAt(bytes, slots[i]), folded))
     i = (i + 1) & mask;
   return i;
+}
+
+// The mark of a folded form, never 0; its low bits place it among the slots.
+std::uint32_t Mark(std::string_view folded) {
+  const std::uint64_t hash = Hash(folded, false);
+  const auto mark = static_cast<std::uint32_t>(hash ^ (hash >> 32));
+  return mark != 0 ? mark : 1;
+}
+
+void NameMarks::Clear() { *this = NameMarks{}; }
+
+void NameMarks::Add(std::string_view name) {
+  std::string folded(name.size(), '\0');
+  UpperBytes(name, folded.data());
+  if (4 * (count + 1) > 3 * slots.size()) Grow();
+  const std::uint32_t mark = Mark(folded);
+  const std::size_t mask = slots.size() - 1;
+  std::size_t i = mark & mask;
+  for (; slots[i] != 0; i = (i + 1) & mask)
+    if (slots[i] == mark) return;
+  slots[i] = mark;
+  ++count;
+}
+
+bool NameMarks::MayHold(std::string_view folded) const {
+  if (slots.empty()) return false;
+  const std::uint32_t mark = Mark(folded);
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t i = mark & mask; slots[i] != 0; i = (i + 1) & mask)
+    if (slots[i] == mark) return true;
+  return false;
+}
+
+// Doubles the slots, so that at most three quarters of them are taken.
+void NameMarks::Grow() {
+  std::vector<std::uint32_t> old = std::move(slots);
+  slots.assign(std::max<std::size_t>(64, 2 * old.size()), 0);
+  const std::size_t mask = slots.size() - 1;
+  for (std::uint32_t mark : old) {
+    if (mark == 0) continue;
+    std::size_t i = mark & mask;
+    while (slots[i] != 0)
+      i = (i + 1) & mask;
+    slots[i] = mark;
+  }
 }
 
 // Doubles the slots, so that at most half of them are taken.
@@ -137,7 +198,7 @@ MemberCreation CreateMember(WorkingDirectory& directory, std::string_view name,
   made.create = platform::CreateExclusive(made.host_path, file, made.name_fault);
   // Keep the remembered names true without listing the directory again.
   if (made.create == 0 && directory.loaded) {
-    directory.names.Add(made.host_path);
+    directory.made.Add(made.host_path);
     if (platform::StampCurrentDirectory(directory.stamp) != 0) directory.loaded = false;
   }
   return made;

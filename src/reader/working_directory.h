@@ -33,13 +33,30 @@ struct FoldedNames {
   void Grow();
 };
 
+// The folded forms of names, each as a 32-bit mark: a mark met tells only that the name may be
+// one of them, which whoever asks then looks at on disk. A few bytes a name, however many.
+struct NameMarks {
+  std::vector<std::uint32_t> slots;  // 0: none
+  std::size_t count = 0;
+
+  void Clear();
+  void Add(std::string_view name);
+  // Whether a name whose folded form is `folded` may be among those added.
+  bool MayHold(std::string_view folded) const;
+
+ private:
+  void Grow();
+};
+
 // The current directory, where extract mode creates its member files. It remembers the names
 // the directory holds so that looking a name up without regard to case costs no listing of
-// the whole directory per file, and lists it again whenever it changed behind its back.
+// the whole directory per file, and lists it again whenever it changed behind its back. The
+// names of the members it makes are marked apart, in less room than the names would take.
 struct WorkingDirectory {
   bool loaded = false;
   platform::DirectoryStamp stamp;
-  FoldedNames names;
+  FoldedNames names;  // as the directory was listed
+  NameMarks made;     // made since
   // The name that the last probe found absent right after looking at the directory: its
   // creation, which comes next, needs no second look.
   std::string absent;

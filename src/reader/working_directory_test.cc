@@ -60,6 +60,8 @@ TEST(WorkingDirectory, MemberFilesAreNewAndFoundWithoutCase) {
   EXPECT_FALSE(exists("NEW.TXT"));
   ASSERT_EQ(create("NEW.TXT"), 0);
   EXPECT_EQ(platform::Close(file), 0);
+  // A member made is found again, though its name is only marked.
+  EXPECT_TRUE(exists("NEW.TXT"));
   EXPECT_EQ(create("NEW.TXT"), platform::kAccessDenied);
 
   // A name made behind the program's back after it read the directory is still seen.
@@ -80,6 +82,24 @@ TEST(WorkingDirectory, MemberFilesAreNewAndFoundWithoutCase) {
   EXPECT_NE(create(std::string_view("N\0X", 3)), 0);
   EXPECT_FALSE(std::filesystem::exists("N"));
   EXPECT_EQ(ReadFile("notes.txt"), "keep");
+}
+
+TEST(NameMarks, EveryNameMarkedIsFoundAsTheTableGrows) {
+  // Names made in any case are found under their folded forms; of names never added, nearly
+  // none is taken for one.
+  NameMarks marks;
+  for (int i = 0; i < 5000; ++i) {
+    marks.Add(Numbered(i % 2 ? "m" : "M", i, ".txt"));
+    ASSERT_TRUE(marks.MayHold(Numbered("M", i, ".TXT"))) << i;
+  }
+  for (int i = 0; i < 5000; ++i)
+    ASSERT_TRUE(marks.MayHold(Numbered("M", i, ".TXT"))) << i;
+  int taken = 0;
+  for (int i = 5000; i < 105000; ++i)
+    taken += marks.MayHold(Numbered("M", i, ".TXT"));
+  EXPECT_LT(taken, 10);
+  marks.Clear();
+  EXPECT_FALSE(marks.MayHold("M1.TXT"));
 }
 
 TEST(FoldedNames, EveryNameFoundUnderItsFoldedFormAsTheTableGrows) {

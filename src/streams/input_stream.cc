@@ -43,15 +43,17 @@ bool InputStream::ReadAsStarted() const {
 }
 
 // Only regular files are read, and a short read of one is its end: no read is made to find
-// what that one told. Each read goes into the next block, once what was lent of it is written.
+// what that one told. Where bytes of the block were lent, the read goes into the next block,
+// once what was lent of that one is written; else into the same, which stays in the cache.
 IOStatus InputStream::Fill() {
   pos_ = end_ = 0;
   if (stopped_) return 0;
-  if (lent_to_ != nullptr) {
+  if (lent_to_ != nullptr && lent_to_->lent_end() != lent_before_) {
     done_at_[block_] = lent_to_->lent_end();
     block_ = (block_ + 1) % block_count_;
     lent_to_->WaitWritten(done_at_[block_]);
   }
+  if (lent_to_ != nullptr) lent_before_ = lent_to_->lent_end();
   std::size_t got = 0;
   IOStatus status = platform::Read(file, Block(block_), kStreamBuffer, got);
   end_ = got;

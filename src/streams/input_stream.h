@@ -68,8 +68,10 @@ struct InputStream {
   Bytes buffer_;
   std::size_t block_count_ = 0;
   std::size_t block_ = 0;  // the block read into last
-  // Where what lent_to_ was lent ended once a block was done with.
+  // Where what lent_to_ was lent ended once a block was done with, and when the block read
+  // last was read into.
   std::array<std::uint64_t, kBlocks> done_at_{};
+  std::uint64_t lent_before_ = 0;
   OutputStream* lent_to_ = nullptr;
   std::size_t pos_ = 0;            // the block's bytes up to here are handed on
   std::size_t end_ = 0;            // the block's bytes end here

@@ -92,8 +92,9 @@ bool WriteMember(RunState& run, std::size_t i, std::int64_t word, KeptTexts& kep
   std::string path = EntryPath(run.files, entry);
   WriteMessageLine(Join({"shar: adding ", path}).view());
   if (!text.kept) {
-    IOStatus status = text.open.is_open() ? input.Adopt(std::move(text.open))
-                                          : input.Open(EntryHostPath(run.files, entry));
+    platform::OwnedFile held = kept.TakeHeld(i);
+    IOStatus status =
+        held.is_open() ? input.Adopt(std::move(held)) : input.Open(EntryHostPath(run.files, entry));
     StrictIO(out, status, Site::kMemberOpen);
   }
   WriteCommand(out, EntryName(run.files, entry), word);

@@ -75,7 +75,7 @@ struct Reading {
   const ReadingShape shape;
   std::vector<bool> ranged;  // for each file: it is read in ranges
   // Each written only by the task that reads the range or the file: a range; a file's entry
-  // of `again` and its slot of `keep` (but for the slot's held handle, under `held_lock`).
+  // of `again` and its slot of `keep->files`.
   std::vector<Range> ranges;         // in list order, each file's in order
   std::vector<unsigned char> again;  // for each file: to be read after the join
   // Atomic, read and written by every thread.
@@ -84,7 +84,7 @@ struct Reading {
   // Under `words_lock`.
   std::mutex words_lock;
   TakenWords& words;
-  // Under `held_lock`: the handles held in `keep` for the copy, and how many more may be.
+  // Under `held_lock`: the handles held in `keep->held` for the copy, and how many more may be.
   std::mutex held_lock;
   std::size_t spare_handles = 0;
   bool given_back = false;  // the table was found full: none is held any more
@@ -105,9 +105,9 @@ void Keep(Reading& reading, std::size_t i, std::string_view bytes) {
   const std::string_view text = bytes.substr(0, ctrl_z);
   if (text.size() > slot.size) return;
   if (!text.empty()) std::memcpy(reading.keep->texts.get() + slot.at, text.data(), text.size());
-  slot.size = static_cast<std::uint32_t>(text.size());
+  slot.size = static_cast<std::uint32_t>(text.size()) & 0x3FFFFFFFu;
   slot.text_after_ctrl_z = ctrl_z != std::string_view::npos && ctrl_z + 1 < bytes.size();
-  slot.kept = true;
+  slot.kept = 1;
 }
 
 // Holds `file` open in the slot of file `i` for its copy, where a handle is to spare; the
@@ -116,15 +116,14 @@ void Hold(Reading& reading, std::size_t i, platform::OwnedFile& file) {
   std::lock_guard<std::mutex> hold(reading.held_lock);
   if (reading.spare_handles == 0) return;
   --reading.spare_handles;
-  reading.keep->files[i].open = std::move(file);
+  reading.keep->held.push_back(HeldFile{i, std::move(file)});
 }
 
 // Closes the handles held for the copy, which opens their files again, and holds no more.
 void GiveBack(Reading& reading) {
   std::lock_guard<std::mutex> hold(reading.held_lock);
   if (reading.given_back || reading.keep == nullptr) return;
-  for (KeptText& slot : reading.keep->files)
-    slot.open.Drop();
+  reading.keep->held.clear();
   reading.spare_handles = 0;
   reading.given_back = true;
 }
@@ -314,7 +313,7 @@ void Plan(Reading& reading, bool memory_to_spare) {
     keep->files.resize(entries.size());
   }
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const std::uint64_t size = entries[i].size;
+    const std::uint64_t size = entries[i].size();
     if (size / range >= 2) {
       reading.ranged[i] = true;
       const std::uint64_t count = size / range;
@@ -322,8 +321,8 @@ void Plan(Reading& reading, bool memory_to_spare) {
         reading.ranges.push_back(
             Range{i, k * range, k + 1 == count ? kToTheEnd : (k + 1) * range, {}});
     } else if (keep != nullptr && size < kReadSize && room + size <= kKeepBudget) {
-      keep->files[i].at = room;
-      keep->files[i].size = static_cast<std::uint32_t>(size);
+      keep->files[i].at = static_cast<std::uint32_t>(room);
+      keep->files[i].size = static_cast<std::uint32_t>(size) & 0x3FFFFFFFu;
       room += size;
     }
   }
@@ -336,13 +335,19 @@ void Plan(Reading& reading, bool memory_to_spare) {
     unkept += !reading.ranged[i] && keep->files[i].size == 0;
   }
   reading.spare_handles = platform::ReserveHandles(unkept, kHandlesKeptBack);
+  // Room for the handles once, before the threads hold them; without it none is held.
+  try {
+    keep->held.reserve(reading.spare_handles);
+  } catch (const std::bad_alloc&) {
+    reading.spare_handles = 0;
+  }
 }
 
 unsigned ThreadsFor(const FileList& files, std::size_t tasks, unsigned wanted) {
   if (wanted != 0) return wanted;
   std::uint64_t bytes = 0;
   for (const FileEntry& entry : files.entries)
-    bytes += entry.size;
+    bytes += entry.size();
   if (bytes < kThreadedBytes && files.entries.size() < kThreadedFiles) return 1;
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   return static_cast<unsigned>(std::min<std::size_t>({cores, kMostThreads, tasks}));
@@ -386,9 +391,19 @@ void NoteEveryFile(const FileList& files, TakenWords& words, KeptTexts* keep, Re
   reserve.reset();
   FinishAlone(reading, buffer.get());
   MergeRanges(reading, buffer.get());
+  if (keep != nullptr)
+    std::sort(keep->held.begin(), keep->held.end(),
+              [](const HeldFile& a, const HeldFile& b) { return a.file < b.file; });
 }
 
 }  // namespace
+
+platform::OwnedFile KeptTexts::TakeHeld(std::size_t i) {
+  while (next_held_ < held.size() && held[next_held_].file < i)
+    ++next_held_;
+  if (next_held_ == held.size() || held[next_held_].file != i) return platform::OwnedFile();
+  return std::move(held[next_held_++].open);
+}
 
 std::int64_t ChooseDelimiter(const FileList& files, KeptTexts* keep, ReadingShape shape) {
   TakenWords words;

@@ -22,16 +22,29 @@ constexpr std::size_t kCopyReserve = kStreamBuffer + (64 << 10);
 // What the first reading keeps of the files that one read gives whole: their texts (up to the
 // first Ctrl-Z), at most kKeepBudget bytes in all, which leaves the run within 16 MiB.
 constexpr std::size_t kKeepBudget = 8 << 20;
+// A few bytes a file, however many there are.
 struct KeptText {
-  std::size_t at = 0;  // where the text starts in KeptTexts::texts
-  std::uint32_t size = 0;
-  bool kept = false;
-  bool text_after_ctrl_z = false;  // the file went on after a Ctrl-Z
-  platform::OwnedFile open;        // a file not kept, held open for its copy
+  std::uint32_t at = 0;  // where the text starts in KeptTexts::texts
+  std::uint32_t size : 30 = 0;
+  std::uint32_t kept : 1 = 0;
+  std::uint32_t text_after_ctrl_z : 1 = 0;  // the file went on after a Ctrl-Z
+};
+static_assert(kKeepBudget < (std::uint64_t{1} << 32), "a kept text's place fits its field");
+// A file not kept, held open for its copy, by its place in the list.
+struct HeldFile {
+  std::size_t file;
+  platform::OwnedFile open;
 };
 struct KeptTexts {
   Bytes texts;
   std::vector<KeptText> files;  // one for each listed file, in list order
+  std::vector<HeldFile> held;   // in list order once the reading is done
+
+  // The file held open for file `i`, or none; asked for in list order.
+  platform::OwnedFile TakeHeld(std::size_t i);
+
+ private:
+  std::size_t next_held_ = 0;
 };
 
 // How the reading is shared out: a file of two ranges or more is read in ranges of

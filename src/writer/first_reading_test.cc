@@ -17,7 +17,7 @@ using namespace std::string_literals;
 // Files holding `contents`, one file each, listed in order.
 FileList ListFiles(const ScratchDir& dir, const std::vector<std::string>& contents) {
   FileList files;
-  files.directories.push_back(ListedDirectory{{}, dir.path().string()});
+  files.directories.push_back(ListedDirectory{{}, dir.path().string(), {}});
   for (std::size_t i = 0; i < contents.size(); ++i) {
     std::string name = "f";
     name += std::to_string(i);
@@ -109,7 +109,7 @@ TEST(ChooseDelimiter, ManyFilesOverThreads) {
 
 TEST(ChooseDelimiter, PassesOverFilesThatCannotBeOpened) {
   FileList files;
-  files.directories.push_back(ListedDirectory{{}, "/nonexistent"});
+  files.directories.push_back(ListedDirectory{{}, "/nonexistent", {}});
   AddEntry(files, 0, "gone", 1);
   AddEntry(files, 0, "gone", 100);
   EXPECT_EQ(ChooseDelimiter(files, nullptr), 0);
