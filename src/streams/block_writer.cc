@@ -11,9 +11,9 @@ BlockWriter::~BlockWriter() {
   thread_.Join();
 }
 
-bool BlockWriter::Start() {
+bool BlockWriter::Start(unsigned processors) {
   if (running()) return true;
-  if (platform::ProcessorsForThisProcess() < 2) return false;
+  if (processors < 2) return false;
   return thread_.Start([this] { Run(); });
 }
 

@@ -40,10 +40,11 @@ class BlockWriter {
   // Writes the jobs it holds, then ends its thread.
   ~BlockWriter();
 
-  // Starts the writing thread, where the process may run on a processor beside the one its own
-  // thread takes and the system lets a thread start; answers whether it runs. Without it,
-  // nothing is written here: the caller writes.
-  bool Start();
+  // Starts the writing thread, where the process may run on `processors` (those it may run
+  // on, unless told) and so on one beside the one its own thread takes, and the system lets a
+  // thread start; answers whether it runs. Without it, nothing is written here: the caller
+  // writes.
+  bool Start(unsigned processors = platform::ProcessorsForThisProcess());
   bool running() const { return thread_.started(); }
   // Hands `job` over and answers its ticket, one more than the last; waits while the writer
   // holds kJobs jobs not yet written. Once a write has failed, jobs are taken and not written.
