@@ -535,6 +535,49 @@ TEST(Faults, EachFatalFaultHasItsOwnPlace) {
   }
 }
 
+TEST(Faults, TheFirstFailureIsTheOneReported) {
+  SKIP_ON_WINDOWS("the file-size limit is the host's, and reads fail through LD_PRELOAD");
+  // The archive reaches a file-size limit in the last block of its first member, which may be
+  // written while the second is read; that one's read fails later, in a line that writes
+  // nothing before it, or between two lines. The failure reported is the write's, at its own
+  // place, as one thread would have met it first, and no "Read error" comes before it.
+  ScratchDir dir;
+  std::string big;
+  while (big.size() < 4 * kStreamBuffer)
+    big += std::string(78, 'b') + "\r\n";
+  WriteFile(dir / "big.txt", big);
+  WriteFile(dir / "inside.txt", std::string(2 * kStreamBuffer, 'x') + "\r\n");
+  // A first block that ends with a whole line, and writes little of its own.
+  std::string between =
+      std::string(kStreamBuffer - 64, 'y') + "\r\n" + std::string(60, 'z') + "\r\n";
+  while (between.size() < 2 * kStreamBuffer)
+    between += std::string(62, 'w') + "\r\n";
+  WriteFile(dir / "between.txt", between);
+  const long limit = static_cast<long>(3 * kStreamBuffer + kStreamBuffer / 2);
+  for (const std::string name : {"inside.txt", "between.txt"}) {
+    // With a writer thread, and on one processor, where the program's own thread writes.
+    RunResult runs[2];
+    for (int processors : {0, 1}) {
+      RunOptions options = {.directory = dir.path(),
+                            .stdout_path = dir / "out.shr",
+                            .file_size_limit = limit,
+                            .fail_reads_of = name,
+                            .fail_from_open = 2};
+      std::vector<std::string> command = {SHAR_BINARY, "big.txt", name};
+      if (processors == 1) command.insert(command.begin(), {"taskset", "-c", "0"});
+      RunResult& run = runs[processors];
+      run = RunCommand(command, options);
+      EXPECT_EQ(run.status, 101) << name;
+      EXPECT_EQ(run.err.find("Read error"), std::string::npos) << name << run.err;
+      EXPECT_EQ(ReadFile(dir / "out.shr").size(), static_cast<std::size_t>(limit)) << name;
+    }
+    const std::string report = "Runtime error 101 at ";
+    EXPECT_EQ(runs[0].err.substr(runs[0].err.rfind(report)),
+              runs[1].err.substr(runs[1].err.rfind(report)))
+        << name;
+  }
+}
+
 TEST(Faults, FullStandardOutput) {
   ScratchDir dir;
   WriteFile(dir / "a.txt", "a\r\n");
