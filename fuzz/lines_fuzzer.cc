@@ -107,11 +107,16 @@ struct Copied {
 };
 
 // Copies `text` as create mode does, in blocks whose sizes come from `sizes`, stopping at the
-// word `stop`.
+// word `stop`; where the first size is odd, its runs are written from where they stand, by a
+// writer thread.
 Copied BodyOf(std::string_view text, std::string_view sizes, std::int64_t stop) {
+  const bool threaded = static_cast<unsigned char>(sizes[0]) % 2 != 0;
+  BlockWriter writer;
+  if (threaded) writer.Start(2);
   OutputStream out;
+  if (threaded) out.UseWriter(&writer);
   out.Attach(platform::File{open(BodyPath().c_str(), O_WRONLY | O_TRUNC)});
-  BodyCopy copy(&out, stop);
+  BodyCopy copy(&out, stop, threaded ? text : std::string_view());
   Copied copied;
   for (std::size_t at = 0, i = 0; copied.whole && at < text.size(); ++i) {
     std::size_t block = BlockSize(sizes, i);
