@@ -69,7 +69,9 @@ void WarnOfKernels() {
 
 int RunProgram(RunState& run, std::span<const std::string_view> arguments) {
   OutputStream& out = run.standard_output;
-  StrictIO(out, out.Attach(platform::StandardOutput()), Site::kOutputMemory);
+  const platform::File standard_output = platform::StandardOutput();
+  StrictIO(out, out.Attach(standard_output, platform::Position(standard_output)),
+           Site::kOutputMemory);
   out.UseWriter(&run.writer);
   // It stands on the null device now, so that no file takes its place; nothing written there
   // may be lost without a word.

@@ -111,6 +111,8 @@ Status WriteAll(File file, std::span<const std::string_view> pieces);
 Status Close(File& file);
 // Makes the next Read of the handle start at the file's first byte.
 Status Rewind(File file);
+// Where the next write to the handle goes in its file, or 0 where it has no place (a pipe).
+std::uint64_t Position(File file);
 // Makes room, while the program has one thread, to hold up to `wanted` more handles open at
 // once beside those open now and `kept_back` more that the rest of the run may open; answers
 // how many it may hold.

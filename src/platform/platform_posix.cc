@@ -225,6 +225,11 @@ Status Close(File& file) {
   return 0;
 }
 
+std::uint64_t Position(File file) {
+  const off_t at = lseek(Descriptor(file), 0, SEEK_CUR);
+  return at > 0 ? static_cast<std::uint64_t>(at) : 0;
+}
+
 Status Rewind(File file) {
   if (lseek(Descriptor(file), 0, SEEK_SET) != 0) return DosError(errno, kGeneralFailure);
   return 0;

@@ -261,6 +261,13 @@ Status Rewind(File file) {
              : DosError(GetLastError(), kGeneralFailure);
 }
 
+std::uint64_t Position(File file) {
+  LARGE_INTEGER none = {}, at = {};
+  return SetFilePointerEx(Handle(file), none, &at, FILE_CURRENT) && at.QuadPart > 0
+             ? static_cast<std::uint64_t>(at.QuadPart)
+             : 0;
+}
+
 // Windows sets no small limit on handles; this one keeps the program's use bounded.
 std::size_t ReserveHandles(std::size_t wanted, std::size_t /*kept_back*/) {
   return std::min<std::size_t>(wanted, 4096);

@@ -177,10 +177,11 @@ BodyEnd Member::CopyMemberBody() {
       if (!write) continue;
       OutputStream& member = reader.member_output;
       constexpr Site kSite = Site::kMemberWrite;
+      // Copied into the stream's own blocks: writing a member from the blocks the archive is
+      // read into measures slower here, the writer thread waiting on the reads it holds back.
       StrictIO(reader.out,
-               !lead_chars.empty() ? member.WriteWithoutLeads(piece.bytes, lead_chars.size(), kSite)
-               : Within(piece.bytes, reader.input.blocks()) ? member.WriteLent(piece.bytes, kSite)
-                                                            : member.WriteText(piece.bytes, kSite),
+               lead_chars.empty() ? member.WriteText(piece.bytes, kSite)
+                                  : member.WriteWithoutLeads(piece.bytes, lead_chars.size(), kSite),
                kSite);
       continue;
     }

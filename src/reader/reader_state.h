@@ -17,11 +17,9 @@
 bool StartsWithMark(std::string_view line);
 
 struct Reader {
-  // Members are written by the run's writer thread where there is one, and from the blocks
-  // the archive is read into where their lines stand there unchanged.
+  // Members are written by the run's writer thread where there is one.
   explicit Reader(RunState& run) : out(run.standard_output), input(run.input) {
     member_output.UseWriter(&run.writer);
-    input.LendTo(&member_output);
   }
 
   // Sets `line` to the next archive line, or to empty with `at_end` set at the end.

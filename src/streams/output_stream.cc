@@ -4,12 +4,12 @@
 #include <cstring>
 #include <span>
 
-IOStatus OutputStream::Attach(platform::File target) {
+IOStatus OutputStream::Attach(platform::File target, std::uint64_t offset) {
   file = platform::File{};
+  attached_at_ = position_ - offset;
   used_ = piece_at_ = 0;
   job_.count = 0;
   job_bytes_ = 0;
-  job_blocks_ = 0;
   if (!blocks_) {
     blocks_ = TakeBytes(kBlocks * kStreamBuffer);
     block_count_ = kBlocks;
@@ -26,7 +26,6 @@ IOStatus OutputStream::Attach(platform::File target) {
 void OutputStream::ClosePiece() {
   if (used_ == piece_at_) return;
   AddPiece(std::string_view(Block(block_) + piece_at_, used_ - piece_at_));
-  job_blocks_ |= 1u << block_;
   piece_at_ = used_;
 }
 
@@ -35,9 +34,44 @@ void OutputStream::AddPiece(std::string_view bytes) {
   job_.pieces[job_.count++] = bytes;
 }
 
+unsigned OutputStream::BlocksOf(const WriteJob& job) const {
+  unsigned blocks = 0;
+  const std::string_view own(Block(0), block_count_ * kStreamBuffer);
+  for (std::size_t k = 0; k < job.count; ++k)
+    if (Within(job.pieces[k], own))
+      blocks |= 1u << ((job.pieces[k].data() - own.data()) / kStreamBuffer);
+  return blocks;
+}
+
+std::size_t OutputStream::CarryToPage(WriteJob& carry) {
+  carry.count = 0;
+  // Where the job ends in the file, past its last page boundary.
+  std::size_t excess = (job_from_ - attached_at_ + job_bytes_) % kPageSize;
+  if (excess >= job_bytes_ || block_count_ == 1) return 0;
+  const std::size_t carried = excess;
+  std::string_view tail[WriteJob::kMostPieces];
+  std::size_t count = 0;
+  while (excess != 0) {
+    std::string_view& last = job_.pieces[job_.count - 1];
+    const std::size_t n = std::min(excess, last.size());
+    tail[count++] = last.substr(last.size() - n);
+    last.remove_suffix(n);
+    if (last.empty()) --job_.count;
+    excess -= n;
+  }
+  for (std::size_t k = 0; k < count; ++k)
+    carry.pieces[carry.count++] = tail[count - 1 - k];
+  job_bytes_ -= carried;
+  return carried;
+}
+
 IOStatus OutputStream::Submit(Site site, bool full) {
   ClosePiece();
   if (job_.count == 0) return 0;
+  // A full job ends at a page boundary of the file, so that the next write starts at one,
+  // which the system takes fastest; the bytes past it wait for the next job.
+  WriteJob carry;
+  const std::size_t carried = full ? CarryToPage(carry) : 0;
   IOStatus status = refused_;
   if (status == 0) {
     job_.file = file;
@@ -47,17 +81,18 @@ IOStatus OutputStream::Submit(Site site, bool full) {
                         (full ? Writing() || writer_->Start() : Writing() && !writer_->idle());
     if (handed) {
       const std::uint64_t ticket = writer_->Submit(job_);
-      handed_[handed_count_++ % handed_.size()] = Handed{position_, ticket};
+      handed_[handed_count_++ % handed_.size()] = Handed{position_ - carried, ticket};
+      const unsigned blocks = BlocksOf(job_);
       for (std::size_t k = 0; k < block_count_; ++k)
-        if (job_blocks_ >> k & 1u) block_ticket_[k] = ticket;
+        if (blocks >> k & 1u) block_ticket_[k] = ticket;
       status = writer_->failure().status;
     } else {
       status = platform::WriteAll(file, std::span(job_.pieces.data(), job_.count));
     }
   }
-  job_.count = 0;
-  job_bytes_ = 0;
-  job_blocks_ = 0;
+  job_ = carry;
+  job_bytes_ = carried;
+  job_from_ = position_ - carried;
   return status;
 }
 
@@ -65,14 +100,15 @@ char* OutputStream::Room(std::size_t least, Site site, IOStatus& status) {
   status = 0;
   if (kStreamBuffer - used_ >= least) return Block(block_) + used_;
   ClosePiece();
-  if (Writing() && block_count_ > 1) {
-    // The job made so far may go on in the next block, which the writer is done with: no
-    // job holds more than a block of own bytes, so it never reaches this one again.
+  if (block_count_ > 1) {
+    // The job made so far may go on in the next block, once the writer is done with that one:
+    // no job holds more than a block and a page of own bytes, so it never reaches this one
+    // again.
     block_ = (block_ + 1) % block_count_;
-    status = writer_->WaitFor(block_ticket_[block_]).status;
+    if (Writing()) status = writer_->WaitFor(block_ticket_[block_]).status;
   } else {
-    // One block, or none written elsewhere: what it holds goes out before it is written over.
-    status = Submit(site, true);
+    // One block: what it holds goes out before it is written over.
+    status = Submit(site, false);
     if (const IOStatus drained = Drain(); status == 0) status = drained;
   }
   used_ = piece_at_ = 0;
@@ -175,7 +211,7 @@ void OutputStream::WaitWritten(std::uint64_t position) {
   // Bytes not yet handed over go now where some of them come before `position`; a failure is
   // told by the next write or flush.
   const std::uint64_t pending_from = job_.count != 0 ? job_from_ : position_ - (used_ - piece_at_);
-  if (pending_from < position_ && pending_from < position) Submit(last_site_, true);
+  if (pending_from < position_ && pending_from < position) Submit(last_site_, false);
   if (!Writing()) return;
   // The first job handed over whose bytes reach `position`; one older than those kept is
   // written by now, since the writer holds fewer.
@@ -193,7 +229,6 @@ IOStatus OutputStream::Close() {
   used_ = piece_at_ = 0;
   job_.count = 0;
   job_bytes_ = 0;
-  job_blocks_ = 0;
   if (!file.is_open()) return kStreamNotOpen;
   return platform::Close(file);
 }

@@ -31,9 +31,10 @@ inline bool Within(std::string_view part, std::string_view whole) {
 // A file or standard output. Each write names its place in the fatal report: where the write
 // of a full block fails, the report names the write that filled it.
 struct OutputStream {
-  // Writes go to `target` from now on; the stream takes its blocks on its first attach, and
-  // answers kOutOfMemory, attached to nothing, where there is no memory even for one.
-  IOStatus Attach(platform::File target);
+  // Writes go to `target`, whose next byte is at `offset`, from now on; the stream takes its
+  // blocks on its first attach, and answers kOutOfMemory, attached to nothing, where there is
+  // no memory even for one.
+  IOStatus Attach(platform::File target, std::uint64_t offset = 0);
   // Full blocks go to `writer` from now on, to be written while the stream goes on, where it
   // starts; without one, or until it starts, they are written here.
   void UseWriter(BlockWriter* writer) { writer_ = writer; }
@@ -86,8 +87,13 @@ struct OutputStream {
   // The own bytes taken since the last piece become a piece of the job.
   void ClosePiece();
   void AddPiece(std::string_view bytes);
+  // Which own blocks the job's pieces stand in, a bit each.
+  unsigned BlocksOf(const WriteJob& job) const;
+  // Takes the job's bytes past the last page boundary of the file it reaches into `carry`,
+  // where the job holds more; answers how many.
+  std::size_t CarryToPage(WriteJob& carry);
   // The job goes out: to the writer when it is `full` (and where the writer is at work on
-  // jobs before it), else written here.
+  // jobs before it), else written here. A full job ends at a page boundary of the file.
   IOStatus Submit(Site site, bool full);
   bool Writing() const { return writer_ != nullptr && writer_->running(); }
 
@@ -100,7 +106,6 @@ struct OutputStream {
       block_ticket_{};  // the last job handed over with a block's bytes
   WriteJob job_;
   std::size_t job_bytes_ = 0;
-  unsigned job_blocks_ = 0;     // bit k: the job holds bytes of block k
   std::uint64_t job_from_ = 0;  // the position of the job's first byte
   Site last_site_ = Site::kFinalFlush;
   // The last jobs handed to the writer: where each one's bytes end, and its ticket.
@@ -112,6 +117,7 @@ struct OutputStream {
   std::size_t handed_count_ = 0;
   std::uint64_t position_ = 0;
   std::uint64_t lent_end_ = 0;
+  std::uint64_t attached_at_ = 0;  // where position_ stood at the file's first byte
   IOStatus refused_ = 0;
   BlockWriter* writer_ = nullptr;
 };
