@@ -11,8 +11,13 @@ BlockWriter::~BlockWriter() {
   thread_.Join();
 }
 
+bool BlockWriter::Start() {
+  return tried_ ? running() : Start(platform::ProcessorsForThisProcess());
+}
+
 bool BlockWriter::Start(unsigned processors) {
-  if (running()) return true;
+  if (tried_) return running();
+  tried_ = true;
   if (processors < 2) return false;
   return thread_.Start([this] { Run(); });
 }

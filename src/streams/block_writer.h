@@ -42,9 +42,10 @@ class BlockWriter {
 
   // Starts the writing thread, where the process may run on `processors` (those it may run
   // on, unless told) and so on one beside the one its own thread takes, and the system lets a
-  // thread start; answers whether it runs. Without it, nothing is written here: the caller
-  // writes.
-  bool Start(unsigned processors = platform::ProcessorsForThisProcess());
+  // thread start; answers whether it runs. It is tried once: without it, nothing is written
+  // here, and the caller writes.
+  bool Start();
+  bool Start(unsigned processors);
   bool running() const { return thread_.started(); }
   // Hands `job` over and answers its ticket, one more than the last; waits while the writer
   // holds kJobs jobs not yet written. Once a write has failed, jobs are taken and not written.
@@ -74,6 +75,7 @@ class BlockWriter {
   WriteFailure failure_;
   bool stopping_ = false;
   // The program's own thread starts and joins it.
+  bool tried_ = false;
   OwnThread thread_;
 };
 
