@@ -17,6 +17,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/kept_bytes.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -463,20 +464,11 @@ namespace {
 // The file marked unfinished. It is written only while signals are held, so the handler of an
 // end signal, which runs on the program's own thread between two of its steps, reads it whole.
 struct Unfinished {
-  template <std::size_t N>
-  struct Text {
-    char bytes[N];
-    std::size_t size = 0;
-    void Set(std::string_view text) {
-      size = std::min(text.size(), N);
-      std::memcpy(bytes, text.data(), size);
-    }
-  };
   bool marked = false;
-  int fd = -1;          // while the file is open: what tells that its name still leads to it
-  Text<PATH_MAX> path;  // ended by a NUL
-  Text<1024> removed;
-  Text<1024> kept;
+  int fd = -1;               // while the file is open: what tells that its name still leads to it
+  KeptBytes<PATH_MAX> path;  // ended by a NUL
+  KeptBytes<1024> removed;
+  KeptBytes<1024> kept;
 };
 Unfinished g_unfinished;
 volatile sig_atomic_t g_held = 0;     // HeldSignals alive

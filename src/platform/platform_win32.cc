@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/kept_bytes.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -482,20 +483,11 @@ namespace {
 // it) or by its name once that is closed, and ends the process while it holds the lock, so
 // that the program's thread makes or closes no member after it.
 struct Unfinished {
-  template <std::size_t N>
-  struct Text {
-    char bytes[N];
-    std::size_t size = 0;
-    void Set(std::string_view text) {
-      size = std::min(text.size(), N);
-      std::memcpy(bytes, text.data(), size);
-    }
-  };
   bool marked = false;
   HANDLE handle = INVALID_HANDLE_VALUE;  // while the member is open
-  Text<MAX_PATH + 1> path;               // ended by a NUL
-  Text<1024> removed;
-  Text<1024> kept;
+  KeptBytes<MAX_PATH + 1> path;          // ended by a NUL
+  KeptBytes<1024> removed;
+  KeptBytes<1024> kept;
 };
 Unfinished g_unfinished;
 CRITICAL_SECTION g_lock;
