@@ -303,6 +303,37 @@ TEST(Extract, ExistingNamesFoundAsOnDisk) {
   EXPECT_EQ(run.err, kProcessing + expected);
 }
 
+TEST(Extract, MembersMadeCountAsWhatStands) {
+  SKIP_ON_WINDOWS("names that differ only in case cannot stand side by side there");
+  // A member this run made is found as a file that stood there is: under its exact name, and
+  // as the smallest name that upper-cases to a later member's name. The upper-casing makes
+  // 0x81 an "a" and 0xE9 a 0xC9, which upper-cases again to 0xA9.
+  const struct {
+    std::string first, second;  // the members' names in the archive
+    std::string made, refused;  // as they are made and shown
+  } cases[] = {
+      {"x.txt", "X.TXT", "X.TXT", "X.TXT"},
+      {"\xE9.txt", "\xE9.TXT", "\xC9.TXT", "\xC9.TXT"},
+      {"\x81.txt", "a.txt", "a.TXT", "A.TXT"},
+      {"\xE9.txt", "\xC9.txt", "\xC9.TXT", "\xA9.TXT"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    WriteFile(dir / "T.SHR", Crlf({"#", "cat << \\E > '" + c.first + "'", "one", "E",
+                                   "cat << \\E > '" + c.second + "'", "two", "E"}));
+    RunResult run = RunShar({"-u", "t"}, {.directory = dir.path()});
+    EXPECT_EQ(run.status, 0) << c.refused;
+    EXPECT_EQ(run.err, kProcessing + "  Member: " + c.made + "\r\n  Member: " + c.refused +
+                           "\r\nshar: File Exists: [" + c.refused + "] Line: 5\r\n")
+        << c.refused;
+    EXPECT_EQ(ReadFile(dir / c.made), "one\r\n") << c.refused;
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      files += entry.path().filename() != "T.SHR";
+    EXPECT_EQ(files, 1u) << c.refused;
+  }
+}
+
 TEST(Extract, LineNumbersDoNotWrap) {
   std::vector<std::string> lines(39999, "# comment");
   lines.push_back("cat");

@@ -64,13 +64,13 @@ platform::Status ResolveMember(WorkingDirectory& directory, std::string_view nam
     host.assign(found);
     return 0;
   }
-  std::string folded(host.size(), '\0');
-  UpperBytes(host, folded.data());
-  if (!directory.made.MayHold(folded)) return 0;
-  // A member made under this very name is on disk; only one made under another spelling of
-  // its folded form, which a member's name seldom has, needs the directory listed again.
+  // Members made since the listing are marked by their folded forms, as the listed names are
+  // kept: one whose folded form is `host` may be the name it is found under.
+  if (!directory.made.MayHold(host)) return 0;
+  // The exact name is looked at on disk; a member made under another spelling that upper-cases
+  // to it, which a member's name seldom has, needs the directory listed again.
   known = platform::Exists(host);
-  if (known || IsFolded(host)) return 0;
+  if (known) return 0;
   directory.loaded = false;
   if (platform::Status status = Refresh(directory)) return status;
   found = directory.names.Find(host);
