@@ -135,8 +135,7 @@ Status Arguments(int /*argc*/, char** /*argv*/, std::span<std::string_view> firs
   for (std::size_t i = 0; i < taken; ++i)
     room += static_cast<std::size_t>(
         WideCharToMultiByte(CP_OEMCP, 0, wide[i + 1], -1, nullptr, 0, nullptr, nullptr));
-  static char* bytes = nullptr;
-  bytes = static_cast<char*>(std::malloc(room + 1));
+  char* bytes = static_cast<char*>(std::malloc(room + 1));
   if (bytes == nullptr) {
     LocalFree(wide);
     return kOutOfMemory;

@@ -118,6 +118,10 @@ char* OutputStream::Room(std::size_t least, Site site, IOStatus& status) {
 IOStatus OutputStream::Took(std::size_t n, Site site) {
   used_ += n;
   position_ += n;
+  return Joined(n, site);
+}
+
+IOStatus OutputStream::Joined(std::size_t n, Site site) {
   job_bytes_ += n;
   last_site_ = site;
   if (job_bytes_ >= kStreamBuffer || job_.count + 2 >= WriteJob::kMostPieces)
@@ -158,11 +162,7 @@ IOStatus OutputStream::WriteLent(std::string_view bytes, Site site) {
   position_ += bytes.size();
   lent_end_ = position_;
   AddPiece(bytes);
-  job_bytes_ += bytes.size();
-  last_site_ = site;
-  if (job_bytes_ >= kStreamBuffer || job_.count + 2 >= WriteJob::kMostPieces)
-    return Submit(site, true);
-  return 0;
+  return Joined(bytes.size(), site);
 }
 
 // The lines are made in the block, in pieces that fit even if every byte is a line feed.

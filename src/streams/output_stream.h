@@ -84,6 +84,8 @@ struct OutputStream {
   char* Room(std::size_t least, Site site, IOStatus& status);
   // Takes the `n` bytes just put at the room's start.
   IOStatus Took(std::size_t n, Site site);
+  // The job holds `n` bytes more; a job that is full goes out.
+  IOStatus Joined(std::size_t n, Site site);
   // The own bytes taken since the last piece become a piece of the job.
   void ClosePiece();
   void AddPiece(std::string_view bytes);

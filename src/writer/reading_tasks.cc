@@ -129,10 +129,6 @@ Outcome Do(Reading& reading, std::size_t t, char* buffer) {
   return ReadWhole(reading, t - ranges, buffer, reading.keep != nullptr);
 }
 
-// Takes tasks in turn until none is left: the ranges first, then the whole files. A task that
-// a handle or memory was lacking for, or a whole file whose read failed, is left for after the
-// join; a thread that memory failed takes no more.
-
 }  // namespace
 
 void Work(Reading& reading, char* buffer) {
@@ -153,10 +149,6 @@ void Work(Reading& reading, char* buffer) {
     if (memory) return;
   }
 }
-
-// After the join, on the program's own thread alone: the tasks that no thread took, and the
-// files left for now, with no handle of the reading held where handles ran short. A file that
-// still cannot be opened or read through is passed over: its copy meets the same fault.
 
 void FinishAlone(Reading& reading, char* buffer) {
   if (reading.short_of_handles) GiveBack(reading);
