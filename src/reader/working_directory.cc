@@ -36,6 +36,7 @@ platform::Status Refresh(WorkingDirectory& directory) {
   directory.loaded = false;
   directory.names.Clear();
   directory.made.Clear();
+  directory.made_unfolded.Clear();
   std::string listed;
   const platform::Status status = platform::ListNames(".", listed);
   if (status != 0 && status != platform::kFileNotFound) return status;
@@ -64,16 +65,14 @@ platform::Status ResolveMember(WorkingDirectory& directory, std::string_view nam
     host.assign(found);
     return 0;
   }
-  // Members made since the listing are marked by their folded forms, as the listed names are
-  // kept: one whose folded form is `host` may be the name it is found under.
-  if (!directory.made.MayHold(host)) return 0;
-  // The exact name is looked at on disk; a member made under another spelling that upper-cases
-  // to it, which a member's name seldom has, needs the directory listed again.
-  known = platform::Exists(host);
-  if (known) return 0;
-  directory.loaded = false;
-  if (platform::Status status = Refresh(directory)) return status;
-  found = directory.names.Find(host);
+  // A member made since the listing under this very name: its mark is its folded form, which
+  // is itself, and the disk tells.
+  if (IsFolded(host) && directory.made.MayHold(host) && platform::Exists(host)) {
+    known = true;
+    return 0;
+  }
+  // One made under a spelling that upper-cases to it, kept whole, as few are.
+  found = directory.made_unfolded.Find(host);
   known = !found.empty();
   if (known) host.assign(found);
   return 0;
@@ -198,7 +197,10 @@ MemberCreation CreateMember(WorkingDirectory& directory, std::string_view name,
   made.create = platform::CreateExclusive(made.host_path, file, made.name_fault);
   // Keep the remembered names true without listing the directory again.
   if (made.create == 0 && directory.loaded) {
-    directory.made.Add(made.host_path);
+    if (IsFolded(made.host_path))
+      directory.made.Add(made.host_path);
+    else
+      directory.made_unfolded.Add(made.host_path);
     if (platform::StampCurrentDirectory(directory.stamp) != 0) directory.loaded = false;
   }
   return made;

@@ -56,7 +56,9 @@ struct WorkingDirectory {
   bool loaded = false;
   platform::DirectoryStamp stamp;
   FoldedNames names;  // as the directory was listed
-  NameMarks made;     // made since
+  NameMarks made;     // made since, each its own folded form
+  // Made since, each upper-casing to another name: kept whole, as few are.
+  FoldedNames made_unfolded;
   // The name that the last probe found absent right after looking at the directory: its
   // creation, which comes next, needs no second look.
   std::string absent;
