@@ -57,6 +57,18 @@ enum class Outcome {
   kFailed,    // a read failed: read again once, after the join
 };
 
+// A mark for each file, a bit each: set by any thread without a lock, read after the join.
+struct FileMarks {
+  explicit FileMarks(std::size_t files) : bits((files + 63) / 64) {}
+  void Set(std::size_t i) {
+    bits[i / 64].fetch_or(std::uint64_t{1} << (i % 64), std::memory_order_relaxed);
+  }
+  bool operator[](std::size_t i) const {
+    return (bits[i / 64].load(std::memory_order_relaxed) >> (i % 64) & 1) != 0;
+  }
+  std::vector<std::atomic<std::uint64_t>> bits;
+};
+
 // What the threads share.
 struct Reading {
   Reading(const FileList& files, TakenWords& words, KeptTexts* keep, ReadingShape shape)
@@ -64,7 +76,7 @@ struct Reading {
         keep(keep),
         shape(shape),
         ranged(files.entries.size(), false),
-        again(files.entries.size(), 0),
+        again(files.entries.size()),
         words(words) {}
 
   // Set by the plan before the threads start (with the room of `keep->texts` and the size of
@@ -74,10 +86,10 @@ struct Reading {
   const ReadingShape shape;
   std::vector<bool> ranged;  // for each file: it is read in ranges
   // Each written only by the task that reads the range or the file, and by the program's own
-  // thread after the join: a range; a file's entry of `again` and its slot of `keep->files`.
-  std::vector<Range> ranges;         // in list order, each file's in order
-  std::vector<unsigned char> again;  // for each file: to be read after the join
+  // thread after the join: a range; a file's slot of `keep->files`.
+  std::vector<Range> ranges;  // in list order, each file's in order
   // Atomic, read and written by every thread.
+  FileMarks again;                   // for each file: to be read after the join
   std::atomic<std::size_t> next{0};  // the next task to take
   std::atomic<bool> short_of_handles{false};
   // Under `words_lock`, until the join; the program's own thread's alone after it.

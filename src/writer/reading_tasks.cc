@@ -145,7 +145,7 @@ void Work(Reading& reading, char* buffer) {
     if (t < ranges)
       reading.ranges[t].failed = true;
     else
-      reading.again[t - ranges] = 1;
+      reading.again.Set(t - ranges);
     if (memory) return;
   }
 }
@@ -154,8 +154,8 @@ void FinishAlone(Reading& reading, char* buffer) {
   if (reading.short_of_handles) GiveBack(reading);
   const std::size_t ranges = reading.ranges.size();
   for (std::size_t t; (t = reading.next.fetch_add(1)) < TaskCount(reading);)
-    if (Do(reading, t, buffer) != Outcome::kDone && t >= ranges) reading.again[t - ranges] = 1;
-  for (std::size_t i = 0; i < reading.again.size(); ++i)
+    if (Do(reading, t, buffer) != Outcome::kDone && t >= ranges) reading.again.Set(t - ranges);
+  for (std::size_t i = 0; i < reading.files.entries.size(); ++i)
     if (reading.again[i]) ReadWhole(reading, i, buffer, reading.keep != nullptr);
 }
 
